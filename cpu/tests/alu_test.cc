@@ -4,8 +4,10 @@
 // carry from the low digits), independently of the bit equations of the code.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "cpu/hc12_alu.h"
@@ -153,190 +155,184 @@ outcome ref_index_step(int p, int step, uint8_t old)
   return { r, (old & ~cc::Z) | (r == 0 ? cc::Z : 0) };
 }
 
-// --- exhaustive drivers -------------------------------------------------------
+// --- exhaustive checks ----------------------------------------------------------
 
-// Every (d, m, old CC): 2^24 cases; stops at the first difference.
-template <class Got, class Want>
-void all_pairs(Got got, Want want)
+// Operations of two operands; cc-only ones answer result -1.
+struct pair_op
 {
-  for (int d = 0; d < 0x100; d++)
-    for (int m = 0; m < 0x100; m++)
+  const char *name;
+  outcome (*got)(int d, int m, uint8_t old);
+  outcome (*want)(int d, int m, uint8_t old);
+};
+
+// Operations of one operand (`bits` wide).
+struct single_op
+{
+  const char *name;
+  int bits;
+  outcome (*got)(int d, uint8_t old);
+  outcome (*want)(int d, uint8_t old);
+};
+
+void PrintTo(const pair_op &op, std::ostream *os) { *os << op.name; }
+void PrintTo(const single_op &op, std::ostream *os) { *os << op.name; }
+
+// Test names from the operation names.
+constexpr auto name_of = [](const auto &info) { return std::string(info.param.name); };
+
+// Every pair of `values` with every old CC; stops at the first difference.
+template <size_t count>
+void check_pairs(const pair_op &op, const std::array<int, count> &values)
+{
+  for (int d : values)
+    for (int m : values)
       for (int old = 0; old < 0x100; old++) {
-        const outcome g = got(uint8_t(d), uint8_t(m), uint8_t(old));
-        const outcome w = want(d, m, uint8_t(old));
+        const outcome g = op.got(d, m, uint8_t(old));
+        const outcome w = op.want(d, m, uint8_t(old));
         if (!(g == w)) {
-          ADD_FAILURE() << "d " << hex(d) << " m " << hex(m) << " CC " << hex(old) << ": got " << show(g)
-                        << ", want " << show(w);
+          ADD_FAILURE() << op.name << " " << hex(d) << ", " << hex(m) << " with CC " << hex(old) << ": got "
+                        << show(g) << ", want " << show(w);
           return;
         }
       }
 }
 
-// Every (value, old CC) for `bits`-wide values.
-template <class Got, class Want>
-void all_values(int bits, Got got, Want want)
+constexpr std::array<int, 0x100> all_bytes = [] {
+  std::array<int, 0x100> bytes{};
+  for (int i = 0; i < 0x100; i++)
+    bytes[i] = i;
+  return bytes;
+}();
+
+// Words where 16-bit carries and overflows change: around 0, the byte and
+// digit boundaries, the sign boundary and the top, plus two plain values.
+constexpr std::array<int, 26> edge_words = { 0x0000, 0x0001, 0x0002, 0x000F, 0x0010, 0x007F, 0x0080,
+                                             0x00FF, 0x0100, 0x0FFF, 0x1000, 0x1234, 0x3FFF, 0x4000,
+                                             0x7FFE, 0x7FFF, 0x8000, 0x8001, 0xBFFF, 0xC000, 0xEDCB,
+                                             0xFF00, 0xFF7F, 0xFF80, 0xFFFE, 0xFFFF };
+
+// 8-bit operations: every (d, m, old CC), 2^24 cases each.
+const pair_op byte_pair_ops[] = {
+  { "ADD", [](int d, int m, uint8_t old) { return of(m6800_add8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_add(d, m, false, old); } },
+  { "ADC", [](int d, int m, uint8_t old) { return of(m6800_adc8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_add(d, m, true, old); } },
+  { "SUB", [](int d, int m, uint8_t old) { return of(m6800_sub8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_sub(d, m, false, old); } },
+  { "SBC", [](int d, int m, uint8_t old) { return of(m6800_sbc8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_sub(d, m, true, old); } },
+  { "CMP", [](int d, int m, uint8_t old) { return flags_only(m6800_cmp8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return outcome{ -1, ref_sub(d, m, false, old).cc }; } },
+  { "AND", [](int d, int m, uint8_t old) { return of(m6800_and8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_logic(d & m, old); } },
+  { "EOR", [](int d, int m, uint8_t old) { return of(m6800_eor8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_logic(d ^ m, old); } },
+  { "OR", [](int d, int m, uint8_t old) { return of(m6800_or8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return ref_logic(d | m, old); } },
+  { "BIT", [](int d, int m, uint8_t old) { return flags_only(m6800_bit8(uint8_t(d), uint8_t(m), old)); },
+    [](int d, int m, uint8_t old) { return outcome{ -1, ref_logic(d & m, old).cc }; } },
+};
+
+class BytePairOp : public testing::TestWithParam<pair_op>
+{};
+
+TEST_P(BytePairOp, MatchesWideIntegerReferenceForEveryOperandAndCC) { check_pairs(GetParam(), all_bytes); }
+
+INSTANTIATE_TEST_SUITE_P(M6800Alu, BytePairOp, testing::ValuesIn(byte_pair_ops), name_of);
+
+// 16-bit operations of two operands on every pair of edge words. The M6800
+// index compare takes V from the addition of the negated operand, which
+// differs from the subtraction overflow only for m = 0x8000.
+const pair_op word_pair_ops[] = {
+  { "ADDD", [](int p, int m, uint8_t old) { return of(hc12_add16(uint16_t(p), uint16_t(m), old)); }, ref_add16 },
+  { "SUBD", [](int p, int m, uint8_t old) { return of(hc12_sub16(uint16_t(p), uint16_t(m), old)); }, ref_sub16 },
+  { "CPD", [](int p, int m, uint8_t old) { return flags_only(hc12_cmp16(uint16_t(p), uint16_t(m), old)); },
+    [](int p, int m, uint8_t old) { return outcome{ -1, ref_sub16(p, m, old).cc }; } },
+  { "CPX_M6800", [](int ix, int m, uint8_t old) { return flags_only(m6800_cpx16(uint16_t(ix), uint16_t(m), old)); },
+    [](int ix, int m, uint8_t old) {
+      const int minus_m = (0x10000 - m) & 0xFFFF;
+      const int r = (ix + minus_m) & 0xFFFF;
+      return outcome{ -1, with_flags(old, { .h = old_h(old),
+                                            .n = r >= 0x8000,
+                                            .z = r == 0,
+                                            .v = out_of_s16(s16(ix) + s16(minus_m)),
+                                            .c = old_c(old) }) };
+    } },
+};
+
+class WordPairOp : public testing::TestWithParam<pair_op>
+{};
+
+TEST_P(WordPairOp, MatchesWideIntegerReferenceOnEdgeWords) { check_pairs(GetParam(), edge_words); }
+
+INSTANTIATE_TEST_SUITE_P(Hc12Alu, WordPairOp, testing::ValuesIn(word_pair_ops), name_of);
+
+// Operations of one operand: every value with every old CC.
+const single_op single_ops[] = {
+  { "NEG", 8, [](int d, uint8_t old) { return of(m6800_neg8(uint8_t(d), old)); }, ref_neg },
+  { "COM", 8, [](int d, uint8_t old) { return of(m6800_com8(uint8_t(d), old)); },
+    [](int d, uint8_t old) {
+      const int r = 0xFF - d;
+      return outcome{ r, with_flags(old, { .h = old_h(old), .n = r >= 0x80, .z = r == 0, .c = true }) };
+    } },
+  { "INC", 8, [](int d, uint8_t old) { return of(m6800_inc8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_step(d, +1, old); } },
+  { "DEC", 8, [](int d, uint8_t old) { return of(m6800_dec8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_step(d, -1, old); } },
+  { "LSR", 8, [](int d, uint8_t old) { return of(m6800_lsr8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_shift(d / 2, d & 1, old); } },
+  { "ASR", 8, [](int d, uint8_t old) { return of(m6800_asr8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_shift((s8(d) >> 1) & 0xFF, d & 1, old); } },
+  { "ROR", 8, [](int d, uint8_t old) { return of(m6800_ror8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_shift(((old_c(old) ? 0x100 : 0) + d) / 2, d & 1, old); } },
+  { "ASL", 8, [](int d, uint8_t old) { return of(m6800_asl8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return ref_shift((d * 2) & 0xFF, d * 2 > 0xFF, old); } },
+  { "ROL", 8, [](int d, uint8_t old) { return of(m6800_rol8(uint8_t(d), old)); },
+    [](int d, uint8_t old) {
+      const int wide = d * 2 + (old_c(old) ? 1 : 0);
+      return ref_shift(wide & 0xFF, wide > 0xFF, old);
+    } },
+  { "TST", 8, [](int d, uint8_t old) { return flags_only(m6800_tst8(uint8_t(d), old)); },
+    [](int d, uint8_t old) {
+      return outcome{ -1, with_flags(old, { .h = old_h(old), .n = d >= 0x80, .z = d == 0 }) };
+    } },
+  { "CLR", 8, [](int, uint8_t old) { return of(m6800_clr8(old)); },
+    [](int, uint8_t old) { return outcome{ 0, with_flags(old, { .h = old_h(old), .z = true }) }; } },
+  { "LOAD8", 8, [](int d, uint8_t old) { return flags_only(m6800_load8(uint8_t(d), old)); },
+    [](int d, uint8_t old) { return outcome{ -1, ref_logic(d, old).cc }; } },
+  { "LOAD16", 16, [](int d, uint8_t old) { return flags_only(m6800_load16(uint16_t(d), old)); },
+    [](int d, uint8_t old) {
+      return outcome{ -1, with_flags(old, { .h = old_h(old), .n = d >= 0x8000, .z = d == 0, .c = old_c(old) }) };
+    } },
+  { "LSRD", 16, [](int p, uint8_t old) { return of(hc12_lsr16(uint16_t(p), old)); },
+    [](int p, uint8_t old) { return ref_shift16(p / 2, p & 1, old); } },
+  { "LSLD", 16, [](int p, uint8_t old) { return of(hc12_lsl16(uint16_t(p), old)); },
+    [](int p, uint8_t old) { return ref_shift16((p * 2) & 0xFFFF, p * 2 > 0xFFFF, old); } },
+  { "INX", 16, [](int p, uint8_t old) { return of(hc12_inc16(uint16_t(p), old)); },
+    [](int p, uint8_t old) { return ref_index_step(p, +1, old); } },
+  { "DEX", 16, [](int p, uint8_t old) { return of(hc12_dec16(uint16_t(p), old)); },
+    [](int p, uint8_t old) { return ref_index_step(p, -1, old); } },
+};
+
+class SingleOp : public testing::TestWithParam<single_op>
+{};
+
+TEST_P(SingleOp, MatchesWideIntegerReferenceForEveryValueAndCC)
 {
-  for (int d = 0; d < (1 << bits); d++)
+  const single_op &op = GetParam();
+  for (int d = 0; d < (1 << op.bits); d++)
     for (int old = 0; old < 0x100; old++) {
-      const outcome g = got(d, uint8_t(old));
-      const outcome w = want(d, uint8_t(old));
+      const outcome g = op.got(d, uint8_t(old));
+      const outcome w = op.want(d, uint8_t(old));
       if (!(g == w)) {
-        ADD_FAILURE() << "value " << hex(d) << " CC " << hex(old) << ": got " << show(g) << ", want " << show(w);
+        ADD_FAILURE() << op.name << " " << hex(d) << " with CC " << hex(old) << ": got " << show(g) << ", want "
+                      << show(w);
         return;
       }
     }
 }
 
-// Words where 16-bit carries and overflows change: around 0, the byte and
-// digit boundaries, the sign boundary and the top, plus two plain values.
-constexpr uint16_t edge_words[] = { 0x0000, 0x0001, 0x0002, 0x000F, 0x0010, 0x007F, 0x0080, 0x00FF, 0x0100,
-                                    0x0FFF, 0x1000, 0x1234, 0x3FFF, 0x4000, 0x7FFE, 0x7FFF, 0x8000, 0x8001,
-                                    0xBFFF, 0xC000, 0xEDCB, 0xFF00, 0xFF7F, 0xFF80, 0xFFFE, 0xFFFF };
-
-template <class Got, class Want>
-void edge_pairs(Got got, Want want)
-{
-  for (uint16_t p : edge_words)
-    for (uint16_t m : edge_words)
-      for (int old = 0; old < 0x100; old++) {
-        const outcome g = got(p, m, uint8_t(old));
-        const outcome w = want(p, m, uint8_t(old));
-        if (!(g == w)) {
-          ADD_FAILURE() << "p " << hex(p) << " m " << hex(m) << " CC " << hex(old) << ": got " << show(g)
-                        << ", want " << show(w);
-          return;
-        }
-      }
-}
-
-// --- 8-bit operations, exhaustive ---------------------------------------------
-
-TEST(M6800Alu, AddWithoutCarryIgnoresC)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_add8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_add(d, m, false, old); });
-}
-
-TEST(M6800Alu, AddWithCarryTakesCIntoSumAndHalfCarry)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_adc8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_add(d, m, true, old); });
-}
-
-TEST(M6800Alu, SubtractWithoutBorrowIgnoresC)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_sub8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_sub(d, m, false, old); });
-}
-
-TEST(M6800Alu, SubtractWithBorrowTakesC)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_sbc8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_sub(d, m, true, old); });
-}
-
-TEST(M6800Alu, CompareGivesFlagsOfSubtraction)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return flags_only(m6800_cmp8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return outcome{ -1, ref_sub(d, m, false, old).cc }; });
-}
-
-TEST(M6800Alu, LogicOperationsClearVAndKeepC)
-{
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_and8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_logic(d & m, old); });
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_eor8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_logic(d ^ m, old); });
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return of(m6800_or8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return ref_logic(d | m, old); });
-  all_pairs([](uint8_t d, uint8_t m, uint8_t old) { return flags_only(m6800_bit8(d, m, old)); },
-            [](int d, int m, uint8_t old) { return outcome{ -1, ref_logic(d & m, old).cc }; });
-}
-
-TEST(M6800Alu, NegateComplementIncrementDecrement)
-{
-  all_values(8, [](int d, uint8_t old) { return of(m6800_neg8(uint8_t(d), old)); }, ref_neg);
-  all_values(8, [](int d, uint8_t old) { return of(m6800_com8(uint8_t(d), old)); },
-             [](int d, uint8_t old) {
-               const int r = 0xFF - d;
-               return outcome{ r, with_flags(old, { .h = old_h(old), .n = r >= 0x80, .z = r == 0, .c = true }) };
-             });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_inc8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_step(d, +1, old); });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_dec8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_step(d, -1, old); });
-}
-
-TEST(M6800Alu, ShiftsAndRotates)
-{
-  all_values(8, [](int d, uint8_t old) { return of(m6800_lsr8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_shift(d / 2, d & 1, old); });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_asr8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_shift((s8(d) >> 1) & 0xFF, d & 1, old); });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_ror8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_shift(((old_c(old) ? 0x100 : 0) + d) / 2, d & 1, old); });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_asl8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return ref_shift((d * 2) & 0xFF, d * 2 > 0xFF, old); });
-  all_values(8, [](int d, uint8_t old) { return of(m6800_rol8(uint8_t(d), old)); },
-             [](int d, uint8_t old) {
-               const int wide = d * 2 + (old_c(old) ? 1 : 0);
-               return ref_shift(wide & 0xFF, wide > 0xFF, old);
-             });
-}
-
-TEST(M6800Alu, TestClearAndLoadsSetNZOfTheValue)
-{
-  all_values(8, [](int d, uint8_t old) { return flags_only(m6800_tst8(uint8_t(d), old)); },
-             [](int d, uint8_t old) {
-               return outcome{ -1, with_flags(old, { .h = old_h(old), .n = d >= 0x80, .z = d == 0 }) };
-             });
-  all_values(8, [](int, uint8_t old) { return of(m6800_clr8(old)); },
-             [](int, uint8_t old) { return outcome{ 0, with_flags(old, { .h = old_h(old), .z = true }) }; });
-  all_values(8, [](int d, uint8_t old) { return flags_only(m6800_load8(uint8_t(d), old)); },
-             [](int d, uint8_t old) { return outcome{ -1, ref_logic(d, old).cc }; });
-  all_values(16, [](int d, uint8_t old) { return flags_only(m6800_load16(uint16_t(d), old)); },
-             [](int d, uint8_t old) {
-               return outcome{ -1, with_flags(old, { .h = old_h(old), .n = d >= 0x8000, .z = d == 0, .c = old_c(old) }) };
-             });
-}
-
-// --- 16-bit operations ----------------------------------------------------------
-
-TEST(Hc12Alu, AddSubtractCompareOnEdgeWords)
-{
-  edge_pairs([](uint16_t p, uint16_t m, uint8_t old) { return of(hc12_add16(p, m, old)); }, ref_add16);
-  edge_pairs([](uint16_t p, uint16_t m, uint8_t old) { return of(hc12_sub16(p, m, old)); }, ref_sub16);
-  edge_pairs([](uint16_t p, uint16_t m, uint8_t old) { return flags_only(hc12_cmp16(p, m, old)); },
-             [](int p, int m, uint8_t old) { return outcome{ -1, ref_sub16(p, m, old).cc }; });
-}
-
-TEST(Hc12Alu, ShiftsOfDAndIndexSteps)
-{
-  all_values(16, [](int p, uint8_t old) { return of(hc12_lsr16(uint16_t(p), old)); },
-             [](int p, uint8_t old) { return ref_shift16(p / 2, p & 1, old); });
-  all_values(16, [](int p, uint8_t old) { return of(hc12_lsl16(uint16_t(p), old)); },
-             [](int p, uint8_t old) { return ref_shift16((p * 2) & 0xFFFF, p * 2 > 0xFFFF, old); });
-  all_values(16, [](int p, uint8_t old) { return of(hc12_inc16(uint16_t(p), old)); },
-             [](int p, uint8_t old) { return ref_index_step(p, +1, old); });
-  all_values(16, [](int p, uint8_t old) { return of(hc12_dec16(uint16_t(p), old)); },
-             [](int p, uint8_t old) { return ref_index_step(p, -1, old); });
-}
-
-// The M6800 index compare takes V from the addition of the negated operand,
-// which differs from the subtraction overflow only for m = 0x8000.
-TEST(M6800Alu, IndexCompareTakesVFromAdditionOfNegatedOperand)
-{
-  edge_pairs([](uint16_t ix, uint16_t m, uint8_t old) { return flags_only(m6800_cpx16(ix, m, old)); },
-             [](int ix, int m, uint8_t old) {
-               const int minus_m = (0x10000 - m) & 0xFFFF;
-               const int r = (ix + minus_m) & 0xFFFF;
-               return outcome{ -1, with_flags(old, { .h = old_h(old),
-                                                     .n = r >= 0x8000,
-                                                     .z = r == 0,
-                                                     .v = out_of_s16(s16(ix) + s16(minus_m)),
-                                                     .c = old_c(old) }) };
-             });
-}
+INSTANTIATE_TEST_SUITE_P(Alu, SingleOp, testing::ValuesIn(single_ops), name_of);
 
 // --- the cases worth naming ---------------------------------------------------
 
