@@ -8,6 +8,7 @@
 
 class cl_commander;
 class cl_console_stdout;
+class cl_options;
 
 class cl_app : public cl_base
 {
@@ -20,10 +21,15 @@ public:
   virtual int console_printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
   cl_commander *get_commander() { return commander; }
+  cl_options *get_options() { return options; }
+  // The value of the application's boolean option of that name; false when
+  // there is none.
+  bool bool_option(const char *option_name);
   bool is_quiet() const { return quiet != 0; }
 
   cl_commander *commander;
   cl_console_stdout *stdout_console;
+  cl_options *options;   // "options": limit 2, delta 2, duplicates allowed
   uint8_t quiet;
 };
 

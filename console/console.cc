@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/app.h"
 #include "console/stream.h"
 
 cl_console_base::cl_console_base(cl_app *the_app) : app(the_app), flags(0), id(-1) {}
@@ -19,14 +20,17 @@ int cl_console_base::printf(const char *format, ...)
   return n;
 }
 
-// Colours are off for consoles that collect text and for output that is no
-// terminal.
+// Colours are off for consoles that collect text; "force_colors" turns them
+// on; otherwise they are off for output that is no terminal and under
+// "black_and_white".
 bool cl_console_base::no_colors()
 {
   if (collects_output())
     return true;
+  if (app && app->bool_option("force_colors"))
+    return false;
   cl_f *o = output();
-  return !o || !o->terminal;
+  return !o || !o->terminal || (app && app->bool_option("black_and_white"));
 }
 
 chars cl_console_base::color_escape(const char *, bool with_reset)
