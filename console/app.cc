@@ -28,12 +28,11 @@ bool cl_app::bool_option(const char *option_name)
 
 int cl_app::console_printf(const char *format, ...)
 {
-  cl_console_base *con = commander ? commander->printing_console() : nullptr;
-  if (!con)
+  if (!commander)
     return 0;
   va_list ap;
   va_start(ap, format);
-  int n = con->vprintf(format, ap);
+  int n = commander->vprintf(format, ap);
   va_end(ap);
   return n;
 }

@@ -32,14 +32,16 @@ public:
   // Formatted text on the printing console, else nowhere.
   int printf(const char *format, ...) __attribute__((format(printf, 2, 3)))
   {
-    cl_console_base *con = printing_console();
-    if (!con)
-      return 0;
     va_list ap;
     va_start(ap, format);
-    int n = con->vprintf(format, ap);
+    int n = vprintf(format, ap);
     va_end(ap);
     return n;
+  }
+  int vprintf(const char *format, va_list ap)
+  {
+    cl_console_base *con = printing_console();
+    return con ? con->vprintf(format, ap) : 0;
   }
 
   // The message in colour "debug" on every console whose debug messages are

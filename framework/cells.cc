@@ -53,15 +53,6 @@ void seed_random_words(uint32_t seed)
 
 // ---------------------------------------------------------- cl_memory_cell
 
-static t_mem width_mask(int bits)
-{
-  if (bits >= 32)
-    return 0xFFFFFFFFu;
-  if (bits <= 0)
-    return 0;
-  return (t_mem(1) << bits) - 1;
-}
-
 cl_memory_cell::cl_memory_cell(cell_access a)
   : mask(0xFF), width(8), flags(NDC), access(a), operators(nullptr)
 {

@@ -47,6 +47,16 @@ enum class cell_access : uint8_t
   u32,
 };
 
+// 2^bits - 1: the mask of a width (all ones for 32 bits).
+inline t_mem width_mask(int bits)
+{
+  if (bits >= 32)
+    return 0xFFFFFFFFu;
+  if (bits <= 0)
+    return 0;
+  return (t_mem(1) << bits) - 1;
+}
+
 // The one storage word of every undecoded cell.
 extern t_mem dummy_word;
 

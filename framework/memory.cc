@@ -12,15 +12,6 @@
 
 static int memory_serial = 0;
 
-static t_mem data_mask_of(int bits)
-{
-  if (bits >= 32)
-    return 0xFFFFFFFFu;
-  if (bits <= 0)
-    return 0;
-  return (t_mem(1) << bits) - 1;
-}
-
 // ---------------------------------------------------------------- cl_memory
 
 cl_memory::cl_memory(const char *aname, t_addr asize, int awidth)
@@ -59,7 +50,7 @@ int cl_memory::init()
   addr_format = alloc_printf("0x%%0%dx", digits);
   free(data_format);
   data_format = alloc_printf("%%0%dx", (width + 3) / 4);
-  data_mask = data_mask_of(width);
+  data_mask = width_mask(width);
   dump_next = start_address;
   return 0;
 }
@@ -195,38 +186,39 @@ void cl_chip8::data_set(t_addr addr, t_mem val)
     array[addr] = uint8_t(val & data_mask);
 }
 
+template <class W> static t_mem word_at(const unsigned char *array, t_addr addr)
+{
+  W v;
+  memcpy(&v, array + size_t(addr) * sizeof(W), sizeof(W));
+  return v;
+}
+
+template <class W> static void put_word(unsigned char *array, t_addr addr, t_mem val)
+{
+  W v = W(val);
+  memcpy(array + size_t(addr) * sizeof(W), &v, sizeof(W));
+}
+
 t_mem cl_chip16::data_get(t_addr addr)
 {
-  if (!array || addr >= size)
-    return 0;
-  uint16_t v;
-  memcpy(&v, array + size_t(addr) * 2, 2);
-  return v & data_mask;
+  return (array && addr < size) ? (word_at<uint16_t>(array, addr) & data_mask) : 0;
 }
 
 void cl_chip16::data_set(t_addr addr, t_mem val)
 {
-  if (!array || addr >= size)
-    return;
-  uint16_t v = uint16_t(val & data_mask);
-  memcpy(array + size_t(addr) * 2, &v, 2);
+  if (array && addr < size)
+    put_word<uint16_t>(array, addr, val & data_mask);
 }
 
 t_mem cl_chip32::data_get(t_addr addr)
 {
-  if (!array || addr >= size)
-    return 0;
-  uint32_t v;
-  memcpy(&v, array + size_t(addr) * 4, 4);
-  return v & data_mask;
+  return (array && addr < size) ? (word_at<uint32_t>(array, addr) & data_mask) : 0;
 }
 
 void cl_chip32::data_set(t_addr addr, t_mem val)
 {
-  if (!array || addr >= size)
-    return;
-  uint32_t v = val & data_mask;
-  memcpy(array + size_t(addr) * 4, &v, 4);
+  if (array && addr < size)
+    put_word<uint32_t>(array, addr, val & data_mask);
 }
 
 cl_memory_chip *new_memory_chip(const char *aname, t_addr asize, int awidth, int initial)
