@@ -1,0 +1,38 @@
+#include "console/app.h"
+
+#include "console/commander.h"
+#include "console/console.h"
+#include "framework/options.h"
+
+cl_app::cl_app()
+  : commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0)
+{
+}
+
+cl_app::~cl_app()
+{
+  delete commander;
+  delete stdout_console;
+  options->free_all();
+  delete options;
+}
+
+bool cl_app::bool_option(const char *option_name)
+{
+  cl_option *o = options->get_option(option_name);
+  bool v = false;
+  if (o)
+    o->get_bool(&v);
+  return v;
+}
+
+int cl_app::console_printf(const char *format, ...)
+{
+  if (!commander)
+    return 0;
+  va_list ap;
+  va_start(ap, format);
+  int n = commander->vprintf(format, ap);
+  va_end(ap);
+  return n;
+}

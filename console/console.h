@@ -1,0 +1,110 @@
+// Consoles: where command lines come in and where everything the simulator
+// prints goes.
+#ifndef CONSOLE_CONSOLE_H
+#define CONSOLE_CONSOLE_H
+
+#include <cstdarg>
+
+#include "framework/base.h"
+
+class cl_f;
+
+// Console flag bits.
+enum console_flag
+{
+  CONS_DEBUG = 0x01,
+  CONS_FROZEN = 0x02,
+  CONS_INTERACTIVE = 0x08,
+  CONS_NOWELCOME = 0x10,
+  CONS_INACTIVE = 0x20,
+  CONS_ECHO = 0x40,
+  CONS_REDIRECTED = 0x80,
+};
+
+class cl_console_base : public cl_base
+{
+public:
+  explicit cl_console_base(cl_app *the_app);
+
+  virtual cl_f *output() = 0;
+  virtual cl_f *input() = 0;
+  virtual bool collects_output();
+
+  virtual int printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  virtual bool no_colors();
+  virtual int color_printf(const char *color, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+  virtual chars color_escape(const char *color, bool with_reset = false);
+  virtual void set_color(const char *color);
+  virtual int write(const char *buf, int count);
+  virtual int debug_printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+  virtual int vprintf(const char *format, va_list ap);
+  virtual int color_vprintf(const char *color, const char *format, va_list ap);
+
+  virtual int get_id() { return id; }
+  virtual void set_id(int new_id);
+  virtual void set_flag(int flag, bool on);
+  virtual bool get_flag(int flag) { return (flags & flag) != 0; }
+  virtual int get_flag_word() { return flags; }
+
+  cl_app *app;
+
+protected:
+  int flags;
+  int id;
+};
+
+// A console on an input and an output stream (both owned).
+class cl_console : public cl_console_base
+{
+public:
+  cl_console(cl_f *in, cl_f *out, cl_app *the_app);
+  virtual ~cl_console();
+
+  cl_f *output() override { return redirect ? redirect : out; }
+  cl_f *input() override { return in; }
+
+protected:
+  cl_f *in;
+  cl_f *out;
+  cl_f *redirect;
+};
+
+// Output-only console on the process's standard output.
+class cl_console_stdout : public cl_console_base
+{
+public:
+  explicit cl_console_stdout(cl_app *the_app);
+  virtual ~cl_console_stdout();
+  int init() override;
+
+  cl_f *output() override { return out; }
+  cl_f *input() override { return nullptr; }
+
+protected:
+  cl_f *out;
+};
+
+// Output-only console that collects what is printed on it, trimmed of
+// leading and trailing white space.
+class cl_console_sout : public cl_console_base
+{
+public:
+  explicit cl_console_sout(cl_app *the_app);
+  int init() override;
+
+  cl_f *output() override { return nullptr; }
+  cl_f *input() override { return nullptr; }
+  bool collects_output() override { return true; }
+  int write(const char *buf, int count) override;
+  int vprintf(const char *format, va_list ap) override;
+  int color_vprintf(const char *color, const char *format, va_list ap) override;
+
+  const char *get_text() { return text.c_str() ? text.c_str() : ""; }
+
+protected:
+  void trim();
+  chars text;
+};
+
+#endif

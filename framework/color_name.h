@@ -1,0 +1,31 @@
+// One colour word of a console colour specification.
+#ifndef FRAMEWORK_COLOR_NAME_H
+#define FRAMEWORK_COLOR_NAME_H
+
+#include "framework/base.h"
+
+struct color_name_entry
+{
+  const char *name;
+  int code;
+  bool bright;
+};
+
+// The 16 colour names, in table order.
+extern const color_name_entry color_names[16];
+
+class cl_color_name : public cl_base
+{
+public:
+  // Parses one word: "#rrggbb" or a name of the table. An unknown word
+  // changes nothing.
+  virtual void parse(chars word);
+
+  bool valid = false;
+  int code = 0;
+  bool bright = false;
+  bool given_as_rgb = false;
+  int red = 0, green = 0, blue = 0;
+};
+
+#endif

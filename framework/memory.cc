@@ -1,0 +1,492 @@
+#include "framework/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "console/commander.h"
+#include "console/console.h"
+#include "framework/decoders.h"
+#include "framework/uc.h"
+
+static int memory_serial = 0;
+
+// ---------------------------------------------------------------- cl_memory
+
+cl_memory::cl_memory(const char *aname, t_addr asize, int awidth)
+  : serial(memory_serial++), start_address(0), uc(nullptr),
+    size(asize > max_size ? max_size : asize), addr_format(nullptr), data_format(nullptr),
+    width(awidth), data_mask(0), hidden(false), dump_next(0)
+{
+  set_name(aname);
+}
+
+cl_memory::~cl_memory()
+{
+  free(addr_format);
+  free(data_format);
+}
+
+int cl_memory::init()
+{
+  t_addr top = size - 1;
+  int digits;
+  if (top <= 0xF)
+    digits = 1;
+  else if (top <= 0xFF)
+    digits = 2;
+  else if (top <= 0xFFF)
+    digits = 3;
+  else if (top <= 0xFFFF)
+    digits = 4;
+  else if (top <= 0xFFFFF)
+    digits = 5;
+  else if (top < 0x1000000)
+    digits = 6;
+  else
+    digits = 12;
+  free(addr_format);
+  addr_format = alloc_printf("0x%%0%dx", digits);
+  free(data_format);
+  data_format = alloc_printf("%%0%dx", (width + 3) / 4);
+  data_mask = width_mask(width);
+  dump_next = start_address;
+  return 0;
+}
+
+bool cl_memory::name_is(const char *text)
+{
+  if (!text || !*text)
+    return false;
+  return str_equal(get_name(), text) || (alias.len() && str_equal(alias.c_str(), text));
+}
+
+bool cl_memory::name_is_nocase(const char *text)
+{
+  if (!text || !*text)
+    return false;
+  if (name.len() && strcasecmp(name.c_str(), text) == 0)
+    return true;
+  return alias.len() && strcasecmp(alias.c_str(), text) == 0;
+}
+
+t_addr cl_memory::inc_address(t_addr addr, int n)
+{
+  if (size == 0)
+    return addr;
+  if (start_address == 0)
+    return t_addr(addr + t_addr(n)) % size;
+  return start_address + t_addr(addr + t_addr(n) - start_address) % size;
+}
+
+t_addr cl_memory::wrap_address(t_addr addr)
+{
+  if (size == 0)
+    return addr;
+  while (addr < start_address)
+    addr += size;
+  if (addr - start_address >= size)
+    addr = start_address + (addr - start_address) % size;
+  return addr;
+}
+
+void cl_memory::report_invalid_address(t_addr addr)
+{
+  if (uc)
+    uc->record_error(new cl_error_mem_invalid_address(this, addr));
+}
+
+void cl_memory::report_non_decoded(t_addr addr)
+{
+  if (uc)
+    uc->record_error(new cl_error_mem_non_decoded(this, addr));
+}
+
+void cl_memory::print_info(const char *prefix, cl_console_base *con)
+{
+  if (hidden || !con)
+    return;
+  con->printf("%s0x%06x-0x%06x %8d %s (%d,%s,%s)\n", prefix ? prefix : "", start_address,
+              highest_valid_address(), int(size), get_name_or(""), width,
+              data_format ? data_format : "", addr_format ? addr_format : "");
+}
+
+// ----------------------------------------------------------- memory chips
+
+cl_memory_chip::cl_memory_chip(const char *aname, t_addr asize, int awidth, int initial)
+  : cl_chip_data(aname, asize, awidth), init_value(initial), own_array(true)
+{
+  word_size = awidth <= 8 ? 1 : (awidth <= 16 ? 2 : 4);
+  array_bytes = size_t(size) * size_t(word_size);
+  array = static_cast<unsigned char *>(calloc(array_bytes ? array_bytes : 1, 1));
+}
+
+cl_memory_chip::~cl_memory_chip()
+{
+  if (own_array)
+    free(array);
+}
+
+int cl_memory_chip::init()
+{
+  cl_memory::init();
+  if (own_array && array)
+    for (t_addr i = 0; i < size; i++)
+      data_set(i, init_value < 0 ? random_word() : t_mem(init_value));
+  return 0;
+}
+
+t_mem cl_memory_chip::write(t_addr addr, t_mem val)
+{
+  data_set(addr, val);
+  return val;
+}
+
+t_mem cl_memory_chip::set(t_addr addr, t_mem val)
+{
+  data_set(addr, val);
+  return val;
+}
+
+t_mem cl_memory_chip::download(t_addr addr, t_mem val)
+{
+  data_set(addr, val);
+  return val;
+}
+
+void *cl_memory_chip::get_slot(t_addr addr)
+{
+  if (!array || addr >= size)
+    return nullptr;
+  return array + size_t(addr) * size_t(word_size);
+}
+
+bool cl_memory_chip::is_slot(void *p, t_addr *addr)
+{
+  unsigned char *b = static_cast<unsigned char *>(p);
+  if (!array || b < array || b >= array + array_bytes)
+    return false;
+  size_t offset = size_t(b - array);
+  if (offset % size_t(word_size))
+    return false;
+  if (addr)
+    *addr = t_addr(offset / size_t(word_size));
+  return true;
+}
+
+t_mem cl_chip8::data_get(t_addr addr)
+{
+  return (array && addr < size) ? (array[addr] & data_mask) : 0;
+}
+
+void cl_chip8::data_set(t_addr addr, t_mem val)
+{
+  if (array && addr < size)
+    array[addr] = uint8_t(val & data_mask);
+}
+
+template <class W> static t_mem word_at(const unsigned char *array, t_addr addr)
+{
+  W v;
+  memcpy(&v, array + size_t(addr) * sizeof(W), sizeof(W));
+  return v;
+}
+
+template <class W> static void put_word(unsigned char *array, t_addr addr, t_mem val)
+{
+  W v = W(val);
+  memcpy(array + size_t(addr) * sizeof(W), &v, sizeof(W));
+}
+
+t_mem cl_chip16::data_get(t_addr addr)
+{
+  return (array && addr < size) ? (word_at<uint16_t>(array, addr) & data_mask) : 0;
+}
+
+void cl_chip16::data_set(t_addr addr, t_mem val)
+{
+  if (array && addr < size)
+    put_word<uint16_t>(array, addr, val & data_mask);
+}
+
+t_mem cl_chip32::data_get(t_addr addr)
+{
+  return (array && addr < size) ? (word_at<uint32_t>(array, addr) & data_mask) : 0;
+}
+
+void cl_chip32::data_set(t_addr addr, t_mem val)
+{
+  if (array && addr < size)
+    put_word<uint32_t>(array, addr, val & data_mask);
+}
+
+cl_memory_chip *new_memory_chip(const char *aname, t_addr asize, int awidth, int initial)
+{
+  cl_memory_chip *chip;
+  if (awidth <= 0)
+    chip = new cl_chip8(aname, asize, 1, initial);
+  else if (awidth <= 8)
+    chip = new cl_chip8(aname, asize, awidth, initial);
+  else if (awidth <= 16)
+    chip = new cl_chip16(aname, asize, awidth, initial);
+  else
+    chip = new cl_chip32(aname, asize, awidth > 32 ? 32 : awidth, initial);
+  chip->init();
+  return chip;
+}
+
+// --------------------------------------------------------- address spaces
+
+static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) == sizeof(cl_cell8) &&
+                sizeof(cl_cell32) == sizeof(cl_cell8) && sizeof(cl_bit_cell8) == sizeof(cl_cell8),
+              "the cell classes of an address space share one size");
+static_assert(sizeof(cl_memory_cell) <= 32, "a cell stays small");
+
+cl_address_space::cl_address_space(const char *aname, t_addr astart, t_addr asize, int awidth)
+  : cl_memory(aname, asize, awidth > 0 ? awidth : 8), cell_block(nullptr), cells_made(false)
+{
+  start_address = astart;
+  cell_block = static_cast<unsigned char *>(
+    ::operator new(size_t(size ? size : 1) * sizeof(cl_cell8), std::align_val_t(alignof(cl_cell8))));
+  dummy = new cl_dummy_cell(width);
+  decoders = new cl_decoder_list();
+}
+
+void cl_address_space::destroy_cells()
+{
+  if (!cells_made)
+    return;
+  for (t_addr i = 0; i < size; i++)
+    cell_at(i)->~cl_memory_cell();
+  cells_made = false;
+}
+
+// Operators still on the cells have no other owner by now, except a bank
+// switcher, whose banker is told that its selector cell is gone.
+static void drop_operators(cl_memory_cell *cell)
+{
+  cl_memory_operator *const *ops = cell->get_operators();
+  while (ops && ops[0]) {
+    cl_memory_operator *op = ops[0];
+    if (cl_banker *b = op->get_banker())
+      b->selector_gone();
+    cell->remove_operator(op);
+    delete op;
+    ops = cell->get_operators();
+  }
+}
+
+cl_address_space::~cl_address_space()
+{
+  // Decoders are destroyed with the space, without touching its cells.
+  while (decoders->count) {
+    cl_address_decoder *d = static_cast<cl_address_decoder *>(decoders->at(decoders->count - 1));
+    decoders->remove_at(decoders->count - 1);
+    if (d) {
+      d->forget_space();
+      delete d;
+    }
+  }
+  delete decoders;
+  if (cells_made)
+    for (t_addr i = 0; i < size; i++)
+      drop_operators(cell_at(i));
+  drop_operators(dummy);
+  destroy_cells();
+  ::operator delete(cell_block, std::align_val_t(alignof(cl_cell8)));
+  delete dummy;
+}
+
+int cl_address_space::init()
+{
+  cl_memory::init();
+  cl_memory_cell *t = cell_template();
+  t->init();
+  destroy_cells();
+  for (t_addr i = 0; i < size; i++)
+    t->copy_at(cell_block + size_t(i) * sizeof(cl_cell8));
+  cells_made = true;
+  return 0;
+}
+
+cl_memory_cell *cl_address_space::cell_template()
+{
+  cl_memory_cell *t;
+  if (width == 1)
+    t = &bit_cell_template();
+  else if (width <= 8)
+    t = &cell8_template();
+  else if (width <= 16)
+    t = &cell16_template();
+  else
+    t = &cell32_template();
+  t->set_width(width);
+  return t;
+}
+
+t_mem cl_address_space::read_skip(t_addr addr, int hw_kind)
+{
+  return get_cell(addr)->read_skip(hw_kind);
+}
+
+t_mem cl_address_space::download(t_addr addr, t_mem val)
+{
+  return get_cell(addr)->download(val);
+}
+
+uint8_t cl_address_space::get_cell_flags(t_addr addr)
+{
+  return get_cell_quiet(addr)->get_flag_byte();
+}
+
+bool cl_address_space::get_cell_flag(t_addr addr, uint8_t bits)
+{
+  return get_cell_quiet(addr)->get_flag(bits);
+}
+
+void cl_address_space::set_cell_flag(t_addr addr, bool on, uint8_t bits)
+{
+  get_cell_quiet(addr)->set_flag(bits, on);
+}
+
+void cl_address_space::set_flag_range(t_addr first, t_addr last, bool on, uint8_t bits)
+{
+  if (last < first)
+    return;
+  for (t_addr a = first;; a++) {
+    set_cell_flag(a, on, bits);
+    if (a == last)
+      break;
+  }
+}
+
+cl_memory_cell *cl_address_space::find_flagged_cell(uint8_t bits, bool state, t_addr *index)
+{
+  for (t_addr i = 0; i < size; i++)
+    if (cell_at(i)->get_flag(bits) == state) {
+      if (index)
+        *index = i;
+      return cell_at(i);
+    }
+  return nullptr;
+}
+
+bool cl_address_space::is_own_cell(cl_memory_cell *cell, t_addr *addr)
+{
+  unsigned char *p = reinterpret_cast<unsigned char *>(cell);
+  if (!cells_made || p < cell_block || p >= cell_block + size_t(size) * sizeof(cl_cell8))
+    return false;
+  size_t offset = size_t(p - cell_block);
+  if (offset % sizeof(cl_cell8))
+    return false;
+  if (addr)
+    *addr = start_address + t_addr(offset / sizeof(cl_cell8));
+  return true;
+}
+
+cl_address_decoder *cl_address_space::get_decoder_of(t_addr addr)
+{
+  for (int i = 0; i < decoders->count; i++) {
+    cl_address_decoder *d = decoders->decoder_at(i);
+    if (d && d->as_begin <= addr && addr <= d->as_end)
+      return d;
+  }
+  return nullptr;
+}
+
+bool cl_address_space::decode_cell(t_addr addr, cl_memory_chip *chip, t_addr chip_address)
+{
+  if (!valid_address(addr))
+    return false;
+  cl_memory_cell *c = cell_at(addr - start_address);
+  c->un_decode();
+  c->decode_chip(chip, chip_address);
+  return !c->get_flag(NDC);
+}
+
+void cl_address_space::undecode_cell(t_addr addr)
+{
+  if (valid_address(addr))
+    cell_at(addr - start_address)->un_decode();
+}
+
+cl_memory_cell *cl_address_space::register_hw(t_addr addr, cl_hw *hw)
+{
+  if (!valid_address(addr))
+    return nullptr;
+  return cell_at(addr - start_address)->attach_hw(hw);
+}
+
+void cl_address_space::unregister_hw(cl_hw *hw)
+{
+  for (t_addr i = 0; i < size; i++)
+    cell_at(i)->detach_hw(hw);
+}
+
+void cl_address_space::set_brk(t_addr addr, cl_brk *brk)
+{
+  if (valid_address(addr))
+    cell_at(addr - start_address)->set_brk(uc, brk);
+}
+
+void cl_address_space::del_brk(t_addr addr, cl_brk *brk)
+{
+  if (valid_address(addr))
+    cell_at(addr - start_address)->del_brk(brk);
+}
+
+// ----------------------------------------------------------- memory lists
+
+cl_memory_list::cl_memory_list(cl_uc *auc, const char *aname) : cl_list(2, 2, aname), uc(auc) {}
+
+int cl_memory_list::add_memory(cl_memory *mem)
+{
+  int index = add(mem);
+  if (!mem)
+    return index;
+  mem->set_uc(uc);
+  if (uc && mem->is_address_space()) {
+    cl_event_address_space_added ev(static_cast<cl_address_space *>(mem));
+    uc->handle_event(ev);
+  }
+  return index;
+}
+
+// ----------------------------------------------------------- memory errors
+
+cl_error_mem::cl_error_mem(cl_memory *amem, t_addr aaddr) : mem(amem), addr(aaddr)
+{
+  classification = find_error_class("memory");
+}
+
+void cl_error_mem::print_with(cl_commander *commander, const char *what)
+{
+  if (!commander)
+    return;
+  commander->printf("%s: %s", get_type_name(), what);
+  commander->printf(mem->get_addr_format(), addr);
+  commander->printf(" in memory %s.\n", mem->get_name_or(""));
+}
+
+cl_error_mem_invalid_address::cl_error_mem_invalid_address(cl_memory *amem, t_addr aaddr)
+  : cl_error_mem(amem, aaddr)
+{
+  classification = find_error_class("invalid_address");
+}
+
+void cl_error_mem_invalid_address::print(cl_commander *commander)
+{
+  print_with(commander, "invalid address ");
+}
+
+cl_error_mem_non_decoded::cl_error_mem_non_decoded(cl_memory *amem, t_addr aaddr)
+  : cl_error_mem(amem, aaddr)
+{
+  classification = find_error_class("non_decoded");
+}
+
+void cl_error_mem_non_decoded::print(cl_commander *commander)
+{
+  print_with(commander, "access of non-decoded address ");
+}

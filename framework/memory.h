@@ -1,0 +1,268 @@
+// Memories: chips own storage words, address spaces are arrays of cells
+// that decoders point at chip words. Access by address is a range check and
+// an index into the cell array; decoders are never consulted on access.
+#ifndef FRAMEWORK_MEMORY_H
+#define FRAMEWORK_MEMORY_H
+
+#include <cstdint>
+
+#include "framework/base.h"
+#include "framework/cells.h"
+#include "framework/errors.h"
+
+class cl_uc;
+class cl_console_base;
+class cl_decoder_list;
+class cl_address_decoder;
+
+class cl_memory : public cl_base
+{
+public:
+  static constexpr t_addr max_size = 0x40000000;
+
+  cl_memory(const char *aname, t_addr asize, int awidth);
+  virtual ~cl_memory();
+
+  int init() override;
+  bool name_is(const char *text) override;
+  bool name_is_nocase(const char *text) override;
+  virtual void set_uc(cl_uc *auc) { uc = auc; }
+  virtual bool valid_address(t_addr addr) { return addr - start_address < size; }
+  virtual t_addr inc_address(t_addr addr, int n);
+  virtual t_addr next_address(t_addr addr) { return inc_address(addr, 1); }
+  virtual t_addr wrap_address(t_addr addr);
+  virtual bool is_chip() { return false; }
+  virtual bool is_address_space() { return false; }
+  virtual void report_invalid_address(t_addr addr);
+  virtual void report_non_decoded(t_addr addr);
+  virtual t_addr lowest_valid_address() { return start_address; }
+  virtual t_addr highest_valid_address() { return start_address + size - 1; }
+  virtual t_mem read(t_addr addr) = 0;
+  virtual t_mem read_skip(t_addr addr, int hw_kind) = 0;
+  virtual t_mem get(t_addr addr) = 0;
+  virtual t_mem write(t_addr addr, t_mem val) = 0;
+  virtual t_mem set(t_addr addr, t_mem val) = 0;
+  virtual t_mem download(t_addr addr, t_mem val) = 0;
+  virtual void print_info(const char *prefix, cl_console_base *con);
+
+  cl_uc *get_uc() { return uc; }
+  const char *get_addr_format() { return addr_format; }
+  const char *get_data_format() { return data_format; }
+  t_addr get_size() { return size; }
+  t_addr get_start_address() { return start_address; }
+  int get_width() { return width; }
+  t_mem get_data_mask() { return data_mask; }
+  void set_alias(const char *text) { alias = text; }
+  void hide(bool on = true) { hidden = on; }
+  bool is_hidden() const { return hidden; }
+
+  int serial;
+
+protected:
+  t_addr start_address;
+  cl_uc *uc;
+  t_addr size;
+  char *addr_format;
+  char *data_format;
+  int width;
+  t_mem data_mask;
+  bool hidden;
+  chars alias;
+  t_addr dump_next;
+};
+
+class cl_chip_data : public cl_memory
+{
+public:
+  using cl_memory::cl_memory;
+};
+
+// Storage of size words of 1 to 32 bits, packed at the word size.
+class cl_memory_chip : public cl_chip_data
+{
+public:
+  cl_memory_chip(const char *aname, t_addr asize, int awidth, int initial);
+  virtual ~cl_memory_chip();
+
+  int init() override;
+  bool is_chip() override { return true; }
+  t_mem read(t_addr addr) override { return data_get(addr); }
+  t_mem read_skip(t_addr addr, int) override { return data_get(addr); }
+  t_mem get(t_addr addr) override { return data_get(addr); }
+  t_mem write(t_addr addr, t_mem val) override;
+  t_mem set(t_addr addr, t_mem val) override;
+  t_mem download(t_addr addr, t_mem val) override;
+
+  virtual t_mem data_get(t_addr addr) = 0;
+  virtual void data_set(t_addr addr, t_mem val) = 0;
+  virtual void *get_slot(t_addr addr);
+  virtual bool is_slot(void *p, t_addr *addr);
+
+protected:
+  unsigned char *array;
+  int init_value;
+  bool own_array;
+  size_t array_bytes;
+  int word_size;
+};
+
+class cl_chip8 : public cl_memory_chip
+{
+public:
+  using cl_memory_chip::cl_memory_chip;
+  t_mem data_get(t_addr addr) override;
+  void data_set(t_addr addr, t_mem val) override;
+};
+
+class cl_chip16 : public cl_memory_chip
+{
+public:
+  using cl_memory_chip::cl_memory_chip;
+  t_mem data_get(t_addr addr) override;
+  void data_set(t_addr addr, t_mem val) override;
+};
+
+class cl_chip32 : public cl_memory_chip
+{
+public:
+  using cl_memory_chip::cl_memory_chip;
+  t_mem data_get(t_addr addr) override;
+  void data_set(t_addr addr, t_mem val) override;
+};
+
+// A chip of the class the width needs, initialised.
+cl_memory_chip *new_memory_chip(const char *aname, t_addr asize, int awidth, int initial);
+
+// An array of cells, one per address. An invalid address is served by the
+// space's dummy cell and reported to the controller.
+class cl_address_space final : public cl_memory
+{
+public:
+  cl_address_space(const char *aname, t_addr astart, t_addr asize, int awidth = 8);
+  ~cl_address_space() override;
+
+  int init() override;
+  bool is_address_space() override { return true; }
+
+  t_mem read(t_addr addr) override
+  {
+    t_addr i = addr - start_address;
+    if (i < size)
+      return cell_at(i)->read();
+    report_invalid_address(addr);
+    return dummy->read();
+  }
+  t_mem read_skip(t_addr addr, int hw_kind) override;
+  t_mem get(t_addr addr) override
+  {
+    t_addr i = addr - start_address;
+    if (i < size)
+      return cell_at(i)->get();
+    report_invalid_address(addr);
+    return dummy->get();
+  }
+  t_mem write(t_addr addr, t_mem val) override
+  {
+    t_addr i = addr - start_address;
+    if (i < size)
+      return cell_at(i)->write(val);
+    report_invalid_address(addr);
+    return dummy->write(val);
+  }
+  t_mem set(t_addr addr, t_mem val) override
+  {
+    t_addr i = addr - start_address;
+    if (i < size)
+      return cell_at(i)->set(val);
+    report_invalid_address(addr);
+    return dummy->set(val);
+  }
+  t_mem download(t_addr addr, t_mem val) override;
+
+  virtual cl_memory_cell *cell_template();
+  cl_memory_cell *get_cell(t_addr addr)
+  {
+    t_addr i = addr - start_address;
+    if (i < size)
+      return cell_at(i);
+    report_invalid_address(addr);
+    return dummy;
+  }
+  cl_memory_cell *get_cell_quiet(t_addr addr)
+  {
+    t_addr i = addr - start_address;
+    return i < size ? cell_at(i) : dummy;
+  }
+  virtual uint8_t get_cell_flags(t_addr addr);
+  virtual bool get_cell_flag(t_addr addr, uint8_t bits);
+  virtual void set_cell_flag(t_addr addr, bool on, uint8_t bits);
+  virtual void set_flag_range(t_addr first, t_addr last, bool on, uint8_t bits);
+  virtual cl_memory_cell *find_flagged_cell(uint8_t bits, bool state, t_addr *index);
+  virtual bool is_own_cell(cl_memory_cell *cell, t_addr *addr);
+  virtual cl_address_decoder *get_decoder_of(t_addr addr);
+  virtual bool decode_cell(t_addr addr, cl_memory_chip *chip, t_addr chip_address);
+  virtual void undecode_cell(t_addr addr);
+  virtual void undecode_area(cl_address_decoder *skip, t_addr first, t_addr last,
+                             cl_console_base *con);
+  virtual cl_memory_cell *register_hw(t_addr addr, cl_hw *hw);
+  virtual void unregister_hw(cl_hw *hw);
+  virtual void set_brk(t_addr addr, cl_brk *brk);
+  virtual void del_brk(t_addr addr, cl_brk *brk);
+
+  cl_decoder_list *get_decoders() { return decoders; }
+  cl_dummy_cell *get_dummy_cell() { return dummy; }
+
+private:
+  // Every cell is an object of the template's class; all classes have the
+  // same size, so the array is one block indexed by a fixed stride.
+  cl_memory_cell *cell_at(t_addr index) const
+  {
+    return reinterpret_cast<cl_memory_cell *>(cell_block + size_t(index) * sizeof(cl_cell8));
+  }
+  void destroy_cells();
+
+  unsigned char *cell_block;
+  bool cells_made;
+  cl_dummy_cell *dummy;
+  cl_decoder_list *decoders;
+};
+
+// A controller's list of chips or of address spaces.
+class cl_memory_list : public cl_list
+{
+public:
+  cl_memory_list(cl_uc *auc, const char *aname);
+  virtual int add_memory(cl_memory *mem);
+
+  cl_uc *uc;
+};
+
+// ------------------------------------------------------------ memory errors
+
+class cl_error_mem : public cl_error
+{
+public:
+  cl_error_mem(cl_memory *amem, t_addr aaddr);
+
+  cl_memory *mem;
+  t_addr addr;
+
+protected:
+  void print_with(cl_commander *commander, const char *what);
+};
+
+class cl_error_mem_invalid_address : public cl_error_mem
+{
+public:
+  cl_error_mem_invalid_address(cl_memory *amem, t_addr aaddr);
+  void print(cl_commander *commander) override;
+};
+
+class cl_error_mem_non_decoded : public cl_error_mem
+{
+public:
+  cl_error_mem_non_decoded(cl_memory *amem, t_addr aaddr);
+  void print(cl_commander *commander) override;
+};
+
+#endif
