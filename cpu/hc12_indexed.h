@@ -59,3 +59,17 @@ constexpr int hc12_indexed_cycle_class(uint8_t pb)
     return 0;
   }
 }
+
+// The base register field: 0 X, 1 Y, 2 SP, 3 PC. Bits 7-6 for the 5-bit offset
+// and the auto increment/decrement classes, bits 4-3 for the others.
+constexpr int hc12_indexed_register(uint8_t pb)
+{
+  const int cls = hc12_indexed_mode_class(pb);
+  return (cls == 1 || cls == 3) ? (pb >> 6) & 3 : (pb >> 3) & 3;
+}
+
+// True when PC is the base register; auto increment/decrement never uses PC.
+constexpr bool hc12_indexed_is_pc_relative(uint8_t pb)
+{
+  return hc12_indexed_mode_class(pb) != 3 && hc12_indexed_register(pb) == 3;
+}

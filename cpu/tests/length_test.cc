@@ -1,17 +1,12 @@
 // Instruction lengths, checked against the GNU HC12 disassembler.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cpu/hc12_length.h"
+#include "cpu/tests/gnu_objdump.h"
 
 namespace {
 
@@ -87,53 +82,15 @@ const char *documented_exception(uint8_t b0, uint8_t b1, uint8_t b2)
   return nullptr;
 }
 
-std::string find_on_path(const char *program)
-{
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty())
-      continue;
-    std::string candidate = dir + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-  }
-  return {};
-}
-
 // Addresses at which the disassembler starts an instruction; continuation
 // lines of long instructions carry no mnemonic and are not starts.
 std::vector<bool> objdump_starts(const std::string &objdump, const std::vector<uint8_t> &image)
 {
-  char name[] = "/tmp/hc12-lengths-XXXXXX";
-  const int fd = mkstemp(name);
-  EXPECT_GE(fd, 0) << "cannot make a temporary file";
-  if (fd < 0)
-    return {};
-  const ssize_t written = write(fd, image.data(), image.size());
-  close(fd);
-  EXPECT_EQ(written, ssize_t(image.size()));
-
   std::vector<bool> starts(image.size() + 1, false);
   starts[image.size()] = true;
-  const std::string command = "'" + objdump + "' -D -b binary -m m68hc12 '" + name + "'";
-  FILE *pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  if (pipe != nullptr) {
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-      char *end = nullptr;
-      const unsigned long address = std::strtoul(line, &end, 16);
-      if (end == line || end[0] != ':' || end[1] != '\t')
-        continue;
-      const char *bytes_end = std::strchr(end + 2, '\t');
-      if (bytes_end != nullptr && bytes_end[1] != '\n' && bytes_end[1] != '\0' && address < image.size())
-        starts[address] = true;
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-  }
-  std::remove(name);
+  for (const objdump_instruction &in : objdump_listing(objdump, image))
+    if (in.address < image.size())
+      starts[in.address] = true;
   return starts;
 }
 
