@@ -1,0 +1,117 @@
+#include "firmware/tools/image.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <openssl/evp.h>
+
+namespace {
+
+constexpr std::uint8_t opcode_jsr_extended = 0x16;
+constexpr std::uint8_t opcode_orcc = 0x14;
+constexpr std::uint8_t interrupt_mask = 0x10;
+constexpr std::uint8_t opcode_jmp_extended = 0x06;
+constexpr std::uint32_t flash_start = 0x1800;
+
+struct fixed_byte {
+  std::uint32_t address;
+  std::uint8_t value;
+  const char* what;
+};
+
+std::string hex2(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", v & 0xFF);
+  return text;
+}
+
+std::string hex4(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", v & 0xFFFF);
+  return text;
+}
+
+}  // namespace
+
+const firmware_layout& layout_for_entry(std::string_view entry_hex) {
+  for (const auto& layout : firmware_layouts) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", layout.entry);
+    if (entry_hex == text) return layout;
+  }
+  throw std::runtime_error("no layout with application entry " + std::string(entry_hex));
+}
+
+std::array<std::uint8_t, 20> initializer_bytes(const firmware_layout& layout) {
+  std::array<std::uint8_t, 20> code{};
+  std::size_t n = 0;
+  for (std::uint16_t routine : layout.routines) {
+    code[n++] = opcode_jsr_extended;
+    code[n++] = routine >> 8;
+    code[n++] = routine & 0xFF;
+  }
+  code[n++] = opcode_orcc;
+  code[n++] = interrupt_mask;
+  const std::uint16_t closing_loop = layout.initializer + n;
+  code[n++] = opcode_jmp_extended;
+  code[n++] = closing_loop >> 8;
+  code[n++] = closing_loop & 0xFF;
+  return code;
+}
+
+std::vector<std::string> check_fixed_bytes(std::span<const std::uint8_t> image,
+                                           const firmware_layout& layout, std::uint8_t option) {
+  std::vector<std::string> problems;
+  if (image.size() != image_size) {
+    problems.push_back("image has " + std::to_string(image.size()) + " bytes, expected 65536");
+    return problems;
+  }
+  std::vector<fixed_byte> fixed = {
+      {0xFFFE, 0xF8, "reset vector high"},
+      {0xFFFF, 0x00, "reset vector low"},
+      {0xF7A0, opcode_jmp_extended, "boot jump"},
+      {0xF7A1, static_cast<std::uint8_t>(layout.entry >> 8), "application entry high"},
+      {0xF7A2, static_cast<std::uint8_t>(layout.entry & 0xFF), "application entry low"},
+      {layout.option_byte, option, "immobiliser option"},
+      {0xFF0C, 0xFF, "flash protection, block 1"},
+      {0xFF0D, 0xFF, "flash protection, block 0"},
+      {0xFF0F, 0xFE, "flash security"},
+  };
+  const auto code = initializer_bytes(layout);
+  for (std::size_t i = 0; i < code.size(); ++i)
+    fixed.push_back({static_cast<std::uint32_t>(layout.initializer + i), code[i], "storage initializer"});
+
+  for (const auto& f : fixed) {
+    const std::uint8_t actual = image[f.address];
+    if (actual != f.value)
+      problems.push_back(hex4(f.address) + " (" + f.what + "): " + hex2(actual) + ", expected " +
+                         hex2(f.value));
+  }
+  return problems;
+}
+
+std::vector<std::uint8_t> full_image(std::span<const std::uint8_t> raw, std::uint32_t raw_base) {
+  if (raw_base + raw.size() != image_size)
+    throw std::runtime_error("raw image from " + hex4(raw_base) + " with " +
+                             std::to_string(raw.size()) + " bytes does not end at 0xFFFF");
+  std::vector<std::uint8_t> image(image_size, 0xFF);
+  std::fill(image.begin(), image.begin() + flash_start, std::uint8_t{0});
+  std::copy(raw.begin(), raw.end(), image.begin() + raw_base);
+  return image;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 ||
+      length != 32)
+    throw std::runtime_error("SHA-256 failed");
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(64);
+  for (unsigned i = 0; i < length; ++i) {
+    text.push_back(digits[digest[i] >> 4]);
+    text.push_back(digits[digest[i] & 0x0F]);
+  }
+  return text;
+}
