@@ -41,10 +41,8 @@ bool cl_base::name_is_nocase(const char *text)
   return strcasecmp(name.c_str(), text) == 0;
 }
 
-void cl_base::set_name(const char *text)
-{
-  name.assign(text ? text : "");
-}
+// A null text leaves the object unnamed, as after construction.
+void cl_base::set_name(const char *text) { name.assign(text); }
 
 void cl_base::add_child(cl_base *child)
 {

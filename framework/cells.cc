@@ -126,9 +126,11 @@ void cl_memory_cell::decode_like(cl_memory_cell *other)
   decode_ptr(other ? other->get_data() : nullptr);
 }
 
+// An array may hold no operator (a null one was appended): that is a cell
+// without operators.
 t_mem cl_memory_cell::do_read()
 {
-  if (!operators)
+  if (!operators || !operators[0])
     return raw_read();
   t_mem v = 0;
   for (cl_memory_operator **op = operators; *op; op++)
@@ -138,7 +140,7 @@ t_mem cl_memory_cell::do_read()
 
 t_mem cl_memory_cell::read_skip(int hw_kind)
 {
-  if (!operators)
+  if (!operators || !operators[0])
     return raw_read();
   t_mem v = 0;
   for (cl_memory_operator **op = operators; *op; op++)

@@ -38,7 +38,8 @@ enum cell_flag : uint8_t
 };
 
 // How the inline fast path may reach the storage. A cell class that
-// overrides one of the do_* value operations must use cell_access::slow.
+// overrides raw_read, raw_write or one of the do_* value operations must
+// use cell_access::slow: the fast path calls none of them.
 enum class cell_access : uint8_t
 {
   slow,

@@ -206,7 +206,10 @@ void cl_pointer_option::copy_from(cl_option *other)
     return;
   void *p = nullptr;
   other->get_pointer(&p);
-  set_pointer(p);
+  if (other->owns_text())
+    set_value_text(static_cast<const char *>(p));
+  else
+    set_pointer(p);
 }
 
 void cl_pointer_option::print(cl_console_base *con)

@@ -57,6 +57,8 @@ public:
 
   const char *get_help() const { return help; }
   bool is_hidden() const { return hidden; }
+  // The value is a text copy that this option made and will free.
+  bool owns_text() const { return text_owned; }
   cl_list *get_users() { return users; }
 
 protected:
@@ -111,7 +113,8 @@ public:
 
 // The value is an object pointer, never owned. A text assignment stores a
 // copy of the text (which the option frees later); it never touches the
-// object a pointer designates.
+// object a pointer designates. Taking over another option's own text takes
+// a copy, so that the text outlives a change of the other option.
 class cl_pointer_option : public cl_option
 {
 public:

@@ -145,6 +145,17 @@ TEST(Cells, OperatorChainOrder)
   EXPECT_EQ(cell.c.get_operators(), nullptr);
 }
 
+TEST(Cells, AnEmptyChainReadsTheStoredValue)
+{
+  own_cell<cl_cell8> cell(8);
+  cell.word = 0x42;
+  cell.c.append_operator(nullptr);
+  EXPECT_EQ(cell.c.count_operators(), 0);
+  EXPECT_EQ(cell.c.read(), 0x42u);
+  EXPECT_EQ(cell.c.read_skip(0), 0x42u);
+  EXPECT_EQ(cell.c.write(0x17), 0x17u);
+}
+
 TEST(Cells, ReadEventAfterAHardwareOperatorYieldsTheStoredValue)
 {
   cl_uc uc(nullptr);

@@ -301,6 +301,17 @@ TEST(Objects, NamesAndDisplayNames)
   EXPECT_FALSE(o.name_is("rom"));
   EXPECT_TRUE(o.name_is_nocase("ROM"));
   EXPECT_STREQ(display_name_of(&o), "Rom");
+
+  // A null text leaves no name at all; an empty text is a name of length 0.
+  o.set_name(nullptr);
+  EXPECT_FALSE(o.has_name());
+  EXPECT_EQ(o.get_name(), nullptr);
+  EXPECT_STREQ(o.get_name_or("dflt"), "dflt");
+  EXPECT_TRUE(o.name_is(nullptr));
+  o.set_name("");
+  EXPECT_TRUE(o.has_name());
+  EXPECT_FALSE(o.has_nonempty_name());
+  EXPECT_STREQ(o.get_name_or("dflt"), "");
 }
 
 }  // namespace

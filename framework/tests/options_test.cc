@@ -117,6 +117,33 @@ TEST_F(OptionsTest, TextWrittenToAPointerOptionLeavesTheObjectAlone)
   delete object;
 }
 
+TEST_F(OptionsTest, CopiedPointerOptionTextOutlivesTheSource)
+{
+  // A file name given as text to the application's option, taken over by
+  // an element's option of the same name.
+  cl_pointer_option from(&app, "serial1_in_file", "");
+  cl_pointer_option to(&app, "serial1_in_file", "");
+  from.set_value_text("in.txt");
+  to.copy_from(&from);
+  from.set_value_text("new.txt");
+  char *text = nullptr;
+  to.get_string(&text);
+  EXPECT_STREQ(text, "in.txt");
+
+  // Taking over its own text keeps it.
+  to.copy_from(&to);
+  to.get_string(&text);
+  EXPECT_STREQ(text, "in.txt");
+
+  // An object pointer is copied as it is.
+  int object = 1;
+  from.set_pointer(&object);
+  to.copy_from(&from);
+  void *p = nullptr;
+  to.get_pointer(&p);
+  EXPECT_EQ(p, &object);
+}
+
 TEST_F(OptionsTest, RegistryLookupsByNameAndCreator)
 {
   cl_base a, b, c;
