@@ -43,7 +43,8 @@ struct test_hw : cl_hw
 // A breakpoint of a given event that fires on every hit.
 struct test_brk : cl_brk
 {
-  explicit test_brk(int ev) : event(ev) {}
+  explicit test_brk(int ev) : cl_brk(nullptr, 0, 0, brk_permanent, 1), event(ev) {}
+  bool is_event() override { return event != brk_fetch; }
   int get_event() override { return event; }
   bool do_hit() override { hits++; return true; }
   int event;
