@@ -109,7 +109,7 @@ void cl_sim::start(cl_console_base *con, uint32_t steps_to_do)
 {
   state |= SIM_GO;
   freeze(con);
-  start_tick = controller ? controller->time_ticker()->ticks : 0;
+  start_tick = controller ? controller->tick_count() : 0;
   steps_done = 0;
   steps_todo = steps_to_do;
   if (!steps_todo && !(controller && controller->stop_timer))
@@ -122,7 +122,7 @@ uint32_t cl_sim::start_emulation(cl_console_base *con)
     return 0;
   state |= SIM_START_EMU;
   freeze(con);
-  start_tick = controller->time_ticker()->ticks;
+  start_tick = controller->tick_count();
   return start_tick;
 }
 
@@ -165,7 +165,7 @@ void cl_sim::set_exec_limit(uint32_t limit)
 void cl_sim::stop(int reason)
 {
   cl_option *quit = app_option("quit");
-  uint32_t run_ticks = controller ? controller->time_ticker()->ticks - start_tick : 0;
+  uint32_t run_ticks = controller ? controller->tick_count() - start_tick : 0;
   cl_commander *c = app ? app->commander : nullptr;
   cl_console_base *con = c ? c->output_console() : nullptr;
   state &= ~unsigned(SIM_GO | SIM_EMU);

@@ -52,7 +52,7 @@ cl_time_measurer::cl_time_measurer(cl_uc *auc, const char *unit) : target(0), uc
   set_name(unit);
 }
 
-uint32_t cl_time_clk::now() { return uc ? uc->time_ticker()->ticks : 0; }
+uint32_t cl_time_clk::now() { return uc ? uc->tick_count() : 0; }
 
 uint32_t cl_time_vclk::now() { return uc ? uc->fetches + uc->reads + uc->writes : 0; }
 
@@ -370,10 +370,11 @@ void cl_uc::reset()
   irq_pending = false;
   PC = instPC = 0;
   state = stGO;
-  for (cl_ticker *t : { ticks, isr_ticks, idle_ticks, halt_ticks }) {
-    t->ticks = 0;
-    t->time = 0;
-  }
+  for (cl_ticker *t : { ticks, isr_ticks, idle_ticks, halt_ticks })
+    if (t) {
+      t->ticks = 0;
+      t->time = 0;
+    }
   inst_exec = fetches = reads = writes = 0;
   while (it_levels->count > 0) {
     it_level *il = static_cast<it_level *>(it_levels->at(0));
@@ -399,7 +400,7 @@ void cl_uc::register_cell_var(cl_memory_cell *cell, void *storage, const char *a
   cell->set_flag(NDC, true);
   if (storage)
     cell->decode_ptr(storage);
-  if (reg_cells->index_of(cell) < 0)
+  if (!reg_cells->find_index(cell, nullptr))
     reg_cells->add(cell);
   if (aname && *aname && vars) {
     cl_cvar *v = new cl_cvar(aname, cell, help);
@@ -522,8 +523,8 @@ cl_memory *cl_uc::find_memory(const char *aname)
 
 void cl_uc::remove_chip(cl_memory_chip *chip)
 {
-  int index = memchips->index_of(chip);
-  if (!chip || index < 0)
+  int index;
+  if (!chip || !memchips->find_index(chip, &index))
     return;
   for (int i = 0; i < address_spaces->count; i++) {
     cl_address_space *s = static_cast<cl_address_space *>(address_spaces->at(i));
@@ -549,7 +550,7 @@ void cl_uc::remove_chip(cl_memory_chip *chip)
       }
     }
   }
-  memchips->remove_at(memchips->index_of(chip));
+  memchips->remove_at(index);
   delete chip;
 }
 
@@ -745,6 +746,10 @@ void cl_uc::delete_ticker(int index)
   if (!t)
     return;
   put_ticker(nullptr, index);
+  // A built-in ticker may go too; the controller then stops counting it.
+  for (cl_ticker **own : { &ticks, &isr_ticks, &idle_ticks, &halt_ticks })
+    if (*own == t)
+      *own = nullptr;
   delete t;
 }
 
@@ -968,8 +973,9 @@ int cl_uc::select_interrupt()
     src->clear();
     cl_commander *c = application ? application->commander : nullptr;
     if (c)
-      debug_print(c, "%g sec (%d clks): Accepting interrupt `%s' PC= 0x%06x\n", ticks->time,
-                  ticks->get_ticks(), display_name_of(src), unsigned(PC));
+      debug_print(c, "%g sec (%d clks): Accepting interrupt `%s' PC= 0x%06x\n",
+                  ticks ? ticks->time : 0.0, int32_t(tick_count()), display_name_of(src),
+                  unsigned(PC));
     return accept_interrupt(new it_level(pr, src->addr, PC, src));
   }
   return 0;

@@ -363,8 +363,8 @@ public:
   // register_cell_var. A core whose register cells are its own members
   // calls it in its destructor, while the cells still exist.
   void drop_register_cell_operators();
-  // The ticker "time".
-  cl_ticker *time_ticker() { return ticks; }
+  // Ticks of the ticker "time" (0 once it was deleted).
+  uint32_t tick_count() const { return ticks ? ticks->ticks : 0; }
   bool in_interrupt();
   cl_sim *get_sim() { return sim; }
 
