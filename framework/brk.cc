@@ -33,7 +33,7 @@ bool app_option_on(const char *aname)
 // ------------------------------------------------------------------ cl_brk
 
 cl_brk::cl_brk(cl_address_space *aspace, int anr, t_addr aaddr, int akind, int alimit)
-  : space(aspace), cell(nullptr), nr(anr), addr(aaddr), kind(akind), hit(alimit), cnt(alimit),
+  : space(aspace), cell(nullptr), nr(anr), addr(aaddr), kind(akind), hit_limit(alimit), countdown(alimit),
     cond(""), commands("")
 {
 }
@@ -65,10 +65,10 @@ void cl_brk::inactivate()
 
 bool cl_brk::do_hit()
 {
-  cnt--;
-  if (cnt > 0)
+  countdown--;
+  if (countdown > 0)
     return false;
-  cnt = hit;
+  countdown = hit_limit;
   return condition();
 }
 

@@ -53,8 +53,8 @@ public:
   int nr;
   t_addr addr;
   int kind;
-  int hit;     // hit limit: fires on every hit-th hit (0 and 1: every hit)
-  int cnt;     // hits left until the next firing
+  int hit_limit;   // fires on every hit_limit-th hit (0 and 1: every hit)
+  int countdown;   // hits left until the next firing
   chars cond;
   chars commands;
 };

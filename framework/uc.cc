@@ -830,46 +830,36 @@ void cl_uc::begin_instruction_fast()
 int cl_uc::do_instruction()
 {
   record_pc();
-  int res = resGO;
-  if (state != stGO)
-    finish_instruction();
-  else {
-    begin_instruction();
-    instPC = PC;
-    res = run_instruction();
-    if (res == resINV_INST) {
-      PC = instPC;
-      finish_instruction();
-      return res;
-    }
-    finish_instruction();
-    if (res != resGO && res != resNOT_DONE)
-      return res;
-  }
-  if (res == resGO && PC == instPC && stop_selfjump && !jump_mark)
-    return resSELFJUMP;
-  int r = select_interrupt();
-  return r ? r : res;
+  return instruction_step(true);
 }
 
-int cl_uc::do_instruction_fast()
+int cl_uc::do_instruction_fast() { return instruction_step(false); }
+
+// One step of do_instruction (exact: with the self-jump test) or of its
+// fast form.
+int cl_uc::instruction_step(bool exact)
 {
   int res = resGO;
   if (state != stGO)
-    finish_instruction_fast();
+    finish_step(exact);
   else {
-    begin_instruction_fast();
+    if (exact)
+      begin_instruction();
+    else
+      begin_instruction_fast();
     instPC = PC;
     res = run_instruction();
     if (res == resINV_INST) {
       PC = instPC;
-      finish_instruction_fast();
+      finish_step(exact);
       return res;
     }
-    finish_instruction_fast();
+    finish_step(exact);
     if (res != resGO && res != resNOT_DONE)
       return res;
   }
+  if (exact && res == resGO && PC == instPC && stop_selfjump && !jump_mark)
+    return resSELFJUMP;
   int r = select_interrupt();
   return r ? r : res;
 }

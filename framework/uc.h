@@ -413,6 +413,15 @@ public:
   t_addr sp_max;
 
 protected:
+  int instruction_step(bool exact);
+  void finish_step(bool exact)
+  {
+    if (exact)
+      finish_instruction();
+    else
+      finish_instruction_fast();
+  }
+
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var
   FILE *trace_file;

@@ -135,25 +135,32 @@ int cl_var_by_addr_list::compare(const void *entry_key, const void *key)
   return strcmp(e->get_name_or(""), k->get_name_or(""));
 }
 
+// The first index whose entry does not sort before the key.
+template <class before> static int lower_bound(cl_var_by_addr_list &l, before is_before)
+{
+  int lo = 0, hi = l.count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (is_before(l.var_at(mid)))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 bool cl_var_by_addr_list::search_addr(cl_memory *amem, t_addr aaddr, int bit_high, int bit_low,
                                       int &index)
 {
   if (!amem)
     return false;
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    cl_var *e = var_at(mid);
-    if (place_compare(e->mem, e->addr, e->bit_high, e->bit_low, amem, aaddr, bit_high,
-                      bit_low) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  index = lo;
-  if (lo >= count)
+  index = lower_bound(*this, [&](cl_var *e) {
+    return place_compare(e->mem, e->addr, e->bit_high, e->bit_low, amem, aaddr, bit_high,
+                         bit_low) < 0;
+  });
+  if (index >= count)
     return false;
-  cl_var *e = var_at(lo);
+  cl_var *e = var_at(index);
   return e->mem == amem && e->addr == aaddr && e->bit_high == bit_high && e->bit_low == bit_low;
 }
 
@@ -161,17 +168,10 @@ bool cl_var_by_addr_list::search_first_at(cl_memory *amem, t_addr aaddr, int &in
 {
   if (!amem)
     return false;
-  int lo = 0, hi = count;
-  while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    cl_var *e = var_at(mid);
-    if (place_compare(e->mem, e->addr, 0, 0, amem, aaddr, 0, 0) < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  index = lo;
-  return lo < count && var_at(lo)->mem == amem && var_at(lo)->addr == aaddr;
+  index = lower_bound(*this, [&](cl_var *e) {
+    return place_compare(e->mem, e->addr, 0, 0, amem, aaddr, 0, 0) < 0;
+  });
+  return index < count && var_at(index)->mem == amem && var_at(index)->addr == aaddr;
 }
 
 // ------------------------------------------------------------- cl_var_list
