@@ -939,12 +939,12 @@ int cl_uc::report_unknown_code(t_mem)
 
 int cl_uc::select_interrupt()
 {
-  bool ie = interrupts_enabled();
-  it_level *top = static_cast<it_level *>(it_levels->at(0));
   irq_pending = false;
   int n = it_sources->count;
   if (!n)
     return 0;
+  bool ie = interrupts_enabled();
+  it_level *top = static_cast<it_level *>(it_levels->at(0));
   for (int i = 0; i < n; i++)
     it_sources->src_at(i)->propagate();
   for (int i = 0; i < it_sources->count; i++) {
