@@ -80,9 +80,10 @@ void cl_exec_hist::record()
     hist[f].nr++;
     return;
   }
-  f = (f + 1) % len;
-  if (f == t)
-    t = (t + 1) % len;
+  if (++f == len)
+    f = 0;
+  if (f == t && ++t == len)
+    t = 0;
   hist[f].nr = 1;
   hist[f].addr = pc;
 }
