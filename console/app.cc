@@ -5,8 +5,11 @@
 #include "framework/options.h"
 
 cl_app::cl_app()
-  : commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0)
+  : commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0),
+    sim(nullptr), period(0), cyc(0), trace(0)
 {
+  period_cell.init();
+  cyc_cell.init();
 }
 
 cl_app::~cl_app()
@@ -36,3 +39,7 @@ int cl_app::console_printf(const char *format, ...)
   va_end(ap);
   return n;
 }
+
+t_mem cl_app::eval_expression(const chars &) { return 0; }
+
+int cl_app::exec_command(const chars &) { return 0; }

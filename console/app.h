@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "framework/base.h"
+#include "framework/cells.h"
 
 class cl_commander;
+class cl_sim;
 class cl_console_stdout;
 class cl_options;
 
@@ -20,6 +22,12 @@ public:
   // a running simulation, else nowhere.
   virtual int console_printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+  // The value of an expression text (0 when it gives none). The command
+  // language comes with the console; until then nothing is evaluated.
+  virtual t_mem eval_expression(const chars &expr);
+  // Runs the text as command-line input on the commander's output console.
+  virtual int exec_command(const chars &cmd);
+
   cl_commander *get_commander() { return commander; }
   cl_options *get_options() { return options; }
   // The value of the application's boolean option of that name; false when
@@ -31,6 +39,15 @@ public:
   cl_console_stdout *stdout_console;
   cl_options *options;   // "options": limit 2, delta 2, duplicates allowed
   uint8_t quiet;
+  cl_sim *sim;
+  // Cycles between input checks of the run loop and cycles executed, with
+  // the cells that the controller publishes as "cperiod" and "ccyc".
+  uint32_t period;
+  uint32_t cyc;
+  cl_mc32 period_cell;
+  cl_mc32 cyc_cell;
+  // Program-wide trace switches; bit 0 writes each executed PC to "addr.txt".
+  uint32_t trace;
 };
 
 #endif

@@ -65,3 +65,15 @@ int cl_commander::init()
     check_list = new cl_list(10, 5, "check_list");
   return 0;
 }
+
+void cl_commander::update_active()
+{
+  if (!active_inputs)
+    return;
+  active_inputs->count = 0;
+  for (int i = 0; i < cons->count; i++) {
+    cl_console_base *c = static_cast<cl_console_base *>(cons->at(i));
+    if (c && c->input() && !c->get_flag(CONS_FROZEN))
+      active_inputs->add(c->input());
+  }
+}

@@ -21,6 +21,8 @@ public:
   virtual cl_console_base *output_console();
   virtual cl_console_base *get_frozen_console() { return frozen_console; }
   virtual void set_frozen_console(cl_console_base *console) { frozen_console = console; }
+  // Rebuilds the lists of input streams that the commander polls.
+  virtual void update_active() {}
 
   // The console printing goes to: the one executing a command, else the
   // one frozen by a running simulation; may be null.
@@ -76,6 +78,7 @@ public:
   cl_commander(cl_app *the_app, cl_cmdset *acmdset);
   virtual ~cl_commander();
   int init() override;
+  void update_active() override;
 
   cl_list *active_inputs;
   cl_list *check_list;

@@ -122,11 +122,24 @@ void cl_console_base::set_flag(int flag, bool on)
     flags &= ~flag;
 }
 
+// The display formats come with the command language; until then a value
+// is shown in decimal.
+void cl_console_base::print_expression_result_fmt(uint32_t value, const chars &)
+{
+  color_printf("result", "%u\n", value);
+}
+
 // ------------------------------------------------------------ cl_console
 
 cl_console::cl_console(cl_f *ain, cl_f *aout, cl_app *the_app)
   : cl_console_base(the_app), in(ain), out(aout), redirect(nullptr)
 {
+}
+
+void cl_console::end_redirection()
+{
+  delete redirect;
+  redirect = nullptr;
 }
 
 cl_console::~cl_console()

@@ -4,6 +4,7 @@
 #define CONSOLE_CONSOLE_H
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "framework/base.h"
 
@@ -41,6 +42,14 @@ public:
   virtual int vprintf(const char *format, va_list ap);
   virtual int color_vprintf(const char *color, const char *format, va_list ap);
 
+  virtual void end_redirection() {}
+  // The prompt comes with the console's options; the base prints none.
+  virtual void print_prompt() {}
+  virtual bool has_input() { return false; }
+  virtual chars read_line() { return chars(); }
+  // An expression value in a display format, in colour "result".
+  virtual void print_expression_result_fmt(uint32_t value, const chars &fmt);
+
   virtual int get_id() { return id; }
   virtual void set_id(int new_id);
   virtual void set_flag(int flag, bool on);
@@ -63,6 +72,7 @@ public:
 
   cl_f *output() override { return redirect ? redirect : out; }
   cl_f *input() override { return in; }
+  void end_redirection() override;
 
 protected:
   cl_f *in;

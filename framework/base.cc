@@ -261,13 +261,6 @@ void cl_list::free_item(void *item)
     delete static_cast<cl_abs_base *>(item);
 }
 
-void *cl_list::at(int index)
-{
-  if (index < 0 || index >= count)
-    collection_index_error(index);
-  return items[index];
-}
-
 void cl_list::add_at(int index, void *item)
 {
   if (index < 0)

@@ -109,7 +109,12 @@ public:
   virtual void *iter_current();
   virtual void free_item(void *item);
 
-  void *at(int index);
+  void *at(int index)
+  {
+    if (index < 0 || index >= count)
+      collection_index_error(index);
+    return items[index];
+  }
   void add_at(int index, void *item);
   void remove_at(int index);
   void remove_item(void *item);

@@ -264,7 +264,7 @@ void cl_address_space::destroy_cells()
 
 // Operators still on the cells have no other owner by now, except a bank
 // switcher, whose banker is told that its selector cell is gone.
-static void drop_operators(cl_memory_cell *cell)
+void drop_cell_operators(cl_memory_cell *cell)
 {
   cl_memory_operator *const *ops = cell->get_operators();
   while (ops && ops[0]) {
@@ -291,8 +291,8 @@ cl_address_space::~cl_address_space()
   delete decoders;
   if (cells_made)
     for (t_addr i = 0; i < size; i++)
-      drop_operators(cell_at(i));
-  drop_operators(dummy);
+      drop_cell_operators(cell_at(i));
+  drop_cell_operators(dummy);
   destroy_cells();
   ::operator delete(cell_block, std::align_val_t(alignof(cl_cell8)));
   delete dummy;

@@ -227,6 +227,10 @@ private:
   cl_decoder_list *decoders;
 };
 
+// Removes and destroys every operator of a cell (a bank switcher's banker
+// is told that its selector cell is gone).
+void drop_cell_operators(cl_memory_cell *cell);
+
 // A controller's list of chips or of address spaces.
 class cl_memory_list : public cl_list
 {

@@ -1,40 +1,430 @@
-// The microcontroller base as far as the memory model uses it: the memory
-// lists, the code space, and the per-instruction error and event lists.
-// The controller classes build on this class.
+// The microcontroller base: memories, variables, hardware elements,
+// tickers, interrupts, breakpoints, history and the instruction cycle that
+// every CPU core runs in.
 #ifndef FRAMEWORK_UC_H
 #define FRAMEWORK_UC_H
 
+#include <cstdint>
+#include <cstdio>
+
 #include "framework/base.h"
+#include "framework/brk.h"
 #include "framework/cells.h"
+#include "framework/dis_row.h"
+#include "framework/errors.h"
+#include "framework/hw.h"
+#include "framework/options.h"
 
 class cl_sim;
-class cl_error;
+class cl_uc;
+class cl_memory;
+class cl_memory_chip;
 class cl_memory_list;
+class cl_address_space;
+class cl_var_list;
+class cl_cvar;
+class cl_var;
+class cl_cmdset;
+class cl_console_base;
 
-class cl_uc : public cl_base
+// Stop codes: 0 goes on, anything above 99 ends a run.
+enum stop_code
+{
+  resGO = 0,
+  resWDTRESET = 1,
+  resINTERRUPT = 2,
+  resHALT = 101,
+  resINV_ADDR = 102,
+  resSTACK_OV = 103,
+  resBREAKPOINT = 104,
+  resUSER = 105,
+  resINV_INST = 106,
+  resERROR = 108,
+  resSTEP = 109,
+  resSIMIF = 110,
+  resNOT_DONE = 111,
+  resEVENT = 112,
+  resSELFJUMP = 113,
+};
+
+// Run states of a controller.
+enum uc_state
+{
+  stGO = 0,
+  stIDLE = 1,
+  stPD = 2,
+};
+
+// 0x00 ... 0xFF as two hex digits, for generating per-opcode members.
+#define UC_HEX16(M, h)                                                                          \
+  M(h##0) M(h##1) M(h##2) M(h##3) M(h##4) M(h##5) M(h##6) M(h##7) M(h##8) M(h##9) M(h##A)     \
+  M(h##B) M(h##C) M(h##D) M(h##E) M(h##F)
+#define UC_HEX256(M)                                                                            \
+  UC_HEX16(M, 0) UC_HEX16(M, 1) UC_HEX16(M, 2) UC_HEX16(M, 3) UC_HEX16(M, 4) UC_HEX16(M, 5)    \
+  UC_HEX16(M, 6) UC_HEX16(M, 7) UC_HEX16(M, 8) UC_HEX16(M, 9) UC_HEX16(M, A) UC_HEX16(M, B)    \
+  UC_HEX16(M, C) UC_HEX16(M, D) UC_HEX16(M, E) UC_HEX16(M, F)
+
+// Instruction-table base: three pages of per-opcode operations. Only page
+// 0 is ever dispatched.
+class cl_itab : public cl_base
+{
+public:
+  virtual int invalid_op(t_mem code);
+#define UC_DECLARE_OP(n)                                                                        \
+  virtual int exec_op_##n(t_mem code);
+  UC_HEX256(UC_DECLARE_OP)
+#undef UC_DECLARE_OP
+#define UC_DECLARE_OP(n)                                                                        \
+  virtual int exec_op1_##n(t_mem code);
+  UC_HEX256(UC_DECLARE_OP)
+#undef UC_DECLARE_OP
+#define UC_DECLARE_OP(n)                                                                        \
+  virtual int exec_op2_##n(t_mem code);
+  UC_HEX256(UC_DECLARE_OP)
+#undef UC_DECLARE_OP
+
+  int result = 0;   // answer of every operation a class does not override
+};
+
+typedef int (cl_itab::*itab_member)(t_mem code);
+// An opcode handler of a handler table: (controller, opcode) -> stop code.
+typedef int (*uc_handler)(cl_uc *uc, t_mem code);
+
+// Counts ticks and seconds while its kind applies.
+class cl_ticker : public cl_base
+{
+public:
+  cl_ticker(int adir, int atype, const char *aname);
+
+  // The tick count as the signed 32-bit value it is shown as; the count
+  // itself wraps around modulo 2^32.
+  int32_t get_ticks() const { return int32_t(ticks); }
+  void count(uint32_t n, double seconds);
+
+  int type;      // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
+  double time;   // seconds
+  uint32_t ticks;
+  int dir;       // negative: counts down
+  bool run;
+  bool user;
+};
+
+// A target in one counting unit, for bounding a run.
+class cl_time_measurer : public cl_base
+{
+public:
+  cl_time_measurer(cl_uc *auc, const char *unit);
+
+  virtual void set_target(uint32_t t) { target = t; }
+  virtual void set_from_now(uint32_t n) { target = now() + n; }
+  virtual bool reached() { return target && now() >= target; }
+  virtual uint32_t now() { return 0; }
+
+  uint32_t target;
+  cl_uc *uc;
+};
+
+class cl_time_clk : public cl_time_measurer
+{
+public:
+  explicit cl_time_clk(cl_uc *auc) : cl_time_measurer(auc, "clk") {}
+  uint32_t now() override;
+};
+
+class cl_time_vclk : public cl_time_measurer
+{
+public:
+  explicit cl_time_vclk(cl_uc *auc) : cl_time_measurer(auc, "vclk") {}
+  uint32_t now() override;
+};
+
+class cl_time_fclk : public cl_time_measurer
+{
+public:
+  explicit cl_time_fclk(cl_uc *auc) : cl_time_measurer(auc, "fclk") {}
+  uint32_t now() override;
+};
+
+class cl_time_rclk : public cl_time_measurer
+{
+public:
+  explicit cl_time_rclk(cl_uc *auc) : cl_time_measurer(auc, "rclk") {}
+  uint32_t now() override;
+};
+
+class cl_time_wclk : public cl_time_measurer
+{
+public:
+  explicit cl_time_wclk(cl_uc *auc) : cl_time_measurer(auc, "wclk") {}
+  uint32_t now() override;
+};
+
+// The ring of executed instruction addresses, each with a repeat count.
+class cl_exec_hist : public cl_base
+{
+public:
+  static constexpr int ring_size = 10001;
+
+  explicit cl_exec_hist(cl_uc *auc);
+  virtual ~cl_exec_hist();
+
+  virtual void record();
+  virtual void print(cl_console_base *con, bool forward, int count);
+  virtual void clear() { keep(0); }
+  virtual void keep(int count);
+  virtual int capacity() { return len - 1; }
+  virtual int used();
+  virtual uint64_t instructions();
+  void print_entries(cl_console_base *con, bool forward, int count);
+
+  // Entry i from the oldest (0) to the newest (used() - 1).
+  t_addr addr_at(int i) { return hist[(t + 1 + i) % len].addr; }
+  uint32_t nr_at(int i) { return hist[(t + 1 + i) % len].nr; }
+
+private:
+  struct entry
+  {
+    uint32_t nr;
+    t_addr addr;
+  };
+
+  cl_uc *uc;
+  entry *hist;
+  int len;
+  int f;   // newest entry
+  int t;   // just before the oldest entry
+};
+
+// Option references whose changes reach the controller.
+class cl_xtal_option : public cl_optref
+{
+public:
+  explicit cl_xtal_option(cl_uc *auc);
+  void option_changed() override;
+  cl_uc *uc;
+};
+
+class cl_stop_selfjump_option : public cl_optref
+{
+public:
+  explicit cl_stop_selfjump_option(cl_uc *auc);
+  void option_changed() override;
+  cl_uc *uc;
+};
+
+class cl_error_unknown_code : public cl_error
+{
+public:
+  explicit cl_error_unknown_code(cl_uc *auc);
+  void print(cl_commander *commander) override;
+  cl_uc *uc;
+};
+
+class cl_uc : public cl_itab
 {
 public:
   explicit cl_uc(cl_sim *asim);
   virtual ~cl_uc();
 
+  int init() override;
+#define UC_DECLARE_OP(n)                                                                        \
+  int exec_op_##n(t_mem code) override;
+  UC_HEX256(UC_DECLARE_OP)
+#undef UC_DECLARE_OP
+
+  // Construction, memories, variables
+  virtual const char *id_string() { return "unknown microcontroller"; }
+  virtual void reset();
+  virtual void set_pc(t_addr addr) { PC = addr; }
+  virtual void register_cell_var(cl_memory_cell *cell, void *storage, const char *aname,
+                                 const char *help);
+  virtual cl_cvar *make_cell_var(cl_memory_cell *cell, const char *aname, const char *help,
+                                 int kind);
+  virtual cl_var *make_memory_var(cl_memory *mem, t_addr addr, const char *aname,
+                                  const char *help, int kind);
+  virtual double default_xtal() { return 11059200; }
+  virtual void make_memories() {}
+  virtual void make_variables();
+  virtual void make_cpu_hw() { cpu = nullptr; }
+  virtual void create_hw_elements();
+  // Adds the controller's console commands; the commands come with the
+  // console, so the base adds none.
+  virtual void make_command_set(cl_cmdset *) {}
+  virtual t_mem read_mem(const char *space_name, t_addr addr);
+  virtual t_mem get_mem(const char *space_name, t_addr addr);
+  virtual void write_mem(const char *space_name, t_addr addr, t_mem val);
+  virtual void set_mem(const char *space_name, t_addr addr, t_mem val);
+  virtual cl_address_space *address_space(const char *aname);
+  virtual cl_address_space *address_space_of(cl_memory_cell *cell);
+  virtual cl_address_space *locate_cell(cl_memory_cell *cell, t_addr *addr);
+  virtual cl_memory *find_memory(const char *aname);
   // The code address space.
   virtual cl_address_space *rom() { return rom_space; }
+  virtual void remove_chip(cl_memory_chip *chip);
+
+  // Hardware elements
+  virtual void add_hw(cl_hw *hw);
+  virtual void init_and_add_hw(cl_hw *hw);
+  virtual int hw_count();
+  virtual cl_hw *hw_at(int i);
+  virtual cl_hw *find_hw_by_id(int aid, int *pos);
+  virtual cl_hw *find_hw_by_name(const char *aname, int *pos);
+  virtual cl_hw *find_hw(int aid, int anumber, int *pos);
+  virtual cl_hw *find_named_hw(const char *aname, int anumber, int *pos);
+  virtual int highest_hw_number();
+
+  // Ticks and tickers
+  virtual void tick_hardware(int cycles);
+  virtual void hardware_ticked(int) {}
+  virtual int tick(int cycles);
+  virtual const int8_t *cycle_table() { return nullptr; }
+  virtual void tick_opcode(t_mem code);
+  virtual cl_ticker *ticker_at(int index);
+  virtual cl_ticker *find_ticker(const char *aname);
+  virtual void put_ticker(cl_ticker *ticker, int index);
+  virtual int add_ticker(cl_ticker *ticker, const char *aname);
+  virtual void delete_ticker(int index);
+  virtual void delete_ticker_by_name(const char *aname);
+  virtual uint64_t time_to_clocks(double seconds);
+  virtual int clocks_per_cycle() { return 1; }
+
+  // The instruction cycle
+  virtual bool fetch_break_hit();
+  virtual t_mem fetch();
+  virtual bool fetch_or_break(t_mem *code);
+  virtual int do_instruction();
+  virtual int do_instruction_fast();
+  virtual void begin_instruction();
+  virtual void begin_instruction_fast();
+  virtual int run_instruction() { return resGO; }
+  virtual int run_from_handler_table(const uc_handler *table);
+  virtual int run_from_member_table();
+  virtual int finish_instruction();
+  virtual void finish_instruction_fast();
+  virtual void record_pc();
+
+  // Interrupts
+  virtual int report_unknown_code(t_mem code = 0);
+  virtual int select_interrupt();
+  virtual int irq_priority(int) { return 0; }
+  virtual int program_level() { return 0; }
+  virtual int accept_interrupt(it_level *il);
+  virtual bool interrupts_enabled() { return false; }
+  virtual cl_it_src *find_it_src(int code);
+  virtual int at_quit() { return 0; }
+
+  // Breakpoints and events
+  virtual cl_fetch_brk *breakpoint_at(t_addr addr);
+  virtual cl_ev_brk *find_event_brk(t_addr addr, const char *event_id);
+  virtual cl_brk *find_brk_by_number(int nr);
+  virtual cl_brk *find_brk_in(brk_coll *coll, int nr);
+  virtual void remove_event_brk(t_addr addr, const char *event_id);
+  virtual bool remove_brk(int nr);
+  virtual int remove_all_brk();
+  virtual int next_brk_number();
+  virtual cl_ev_brk *make_event_brk_at(int kind, cl_address_space *space, char op, t_addr addr,
+                                       int hit_limit);
+  virtual cl_ev_brk *make_event_brk(int kind, cl_memory_cell *cell, char op, int hit_limit);
+  virtual int check_events();
+  virtual void set_stop_timer(cl_time_measurer *t);
+
+  // Disassembly support
+  virtual char *disassemble_code();
+  virtual char *disassemble(t_addr addr, const char **comment);
+  virtual const dis_row *dis_table();
+  virtual const dis_row *dis_row_at(t_mem code) { (void)code; return dis_table(); }
+  virtual int print_disassembly(t_addr addr, cl_console_base *con, bool line_end);
+  virtual void print_disassembly_line(t_addr addr, cl_console_base *con);
+  virtual void print_registers(cl_console_base *con);
+  virtual int instruction_length(t_addr addr);
+  virtual char branch_kind(t_addr addr);
+  virtual int is_call(t_addr addr);
+  virtual int longest_instruction();
+  virtual t_addr next_instruction_address(t_addr addr)
+  {
+    return addr + t_addr(instruction_length(addr));
+  }
+  virtual t_mem read_word(cl_memory *mem, t_addr addr);
+  virtual cl_cvar *var_by_name(const char *aname);
+  virtual cl_memory *code_memory(t_addr addr, t_addr *out);
+  // The bit address of a bit in a bit-addressable memory; none here.
+  virtual long bit_address(cl_memory *, t_addr, int) { return -1; }
+
+  virtual int expression_default() { return -1; }
   // An added address space is announced with ev_address_space_added.
   bool handle_event(cl_event &event) override;
   virtual void address_space_added(cl_address_space *) {}
   // Keeps an error of the current instruction in "errors in uc", stamped
   // with whether an instruction is executing and its start address.
   virtual void record_error(cl_error *error);
+  virtual void report_errors(int count);
 
+  // Removes and destroys the operators of every cell given to
+  // register_cell_var. A core whose register cells are its own members
+  // calls it in its destructor, while the cells still exist.
+  void drop_register_cell_operators();
+  // Ticks of the ticker "time" (0 once it was deleted).
+  uint32_t tick_count() const { return ticks ? ticks->ticks : 0; }
+  bool in_interrupt();
+  cl_sim *get_sim() { return sim; }
+
+  itab_member member_table[3 * 256];
+  double xtal;
+  double xtal_period;
+  void *type;
+  int state;   // uc_state
+  cl_xtal_option *xtal_option;
+  cl_stop_selfjump_option *selfjump_option;
   t_addr PC;
   t_addr instPC;          // start address of the current instruction
+  t_addr PC_mask;
+  cl_cell32 PC_cell;
   bool executing;         // from begin_instruction to the end of finish_instruction
+  bool jump_mark;         // set by a core's jump that may target itself; cleared per instruction
+  cl_ticker *ticks, *isr_ticks, *idle_ticks, *halt_ticks;
+  cl_list *counters;      // tickers by index; slot 0 stays empty
+  int inst_ticks;         // cycles of the current instruction
+  uint32_t inst_exec;     // instructions executed
+  uint32_t fetches, reads, writes;
+  bool stop_selfjump;
+  int last_brk_nr;
+  brk_coll *fbrk;
+  brk_coll *ebrk;
+  cl_display_list *displays;
   cl_sim *sim;
+  cl_time_measurer *stop_timer;
+  cl_hw *cpu;
+  cl_hws *hws;
+  cl_exec_hist *hist;
   cl_memory_list *memchips;
   cl_memory_list *address_spaces;
   cl_address_space *rom_space;
+  cl_address_space *variables;
+  cl_var_list *vars;
+  cl_address_space *hw8msg;         // messages of the simulator interface
+  cl_memory_chip *hw8msg_chip;
+  cl_irqs *it_sources;
+  cl_list *it_levels;     // newest first; the bottom record stays
+  cl_list *st_ops;        // "stack operations"
   cl_list *errors;        // "errors in uc", owned
   cl_list *events;        // "events in uc": breakpoints hit, not owned
+  bool irq_pending;
+  bool break_request;     // one-shot break at the next fetch
+  t_addr sp_max;
+
+protected:
+  int instruction_step(bool exact);
+  void finish_step(bool exact)
+  {
+    if (exact)
+      finish_instruction();
+    else
+      finish_instruction_fast();
+  }
+
+  t_mem reg_dummy;        // storage of a register cell until it is decoded
+  cl_list *reg_cells;     // cells given to register_cell_var
+  FILE *trace_file;
 };
 
 #endif

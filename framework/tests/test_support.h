@@ -3,11 +3,16 @@
 #define FRAMEWORK_TESTS_TEST_SUPPORT_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "console/app.h"
+#include "console/commander.h"
 #include "console/console.h"
 #include "console/stream.h"
+#include "framework/errors.h"
+#include "framework/options.h"
 #include "framework/brk.h"
 #include "framework/hw.h"
 
@@ -43,7 +48,8 @@ struct test_hw : cl_hw
 // A breakpoint of a given event that fires on every hit.
 struct test_brk : cl_brk
 {
-  explicit test_brk(int ev) : event(ev) {}
+  explicit test_brk(int ev) : cl_brk(nullptr, 0, 0, brk_permanent, 1), event(ev) {}
+  bool is_event() override { return event != brk_fetch; }
   int get_event() override { return event; }
   bool do_hit() override { hits++; return true; }
   int event;
@@ -65,6 +71,53 @@ struct file_console
   }
   FILE *file;
   cl_console console;
+};
+
+// The application as the controller sees it: a commander whose executing
+// console is a file console, and the start-up options the controller and
+// the simulator read. Expressions evaluate to a settable value; commands
+// are recorded and may run an action.
+struct test_app : cl_app
+{
+  test_app()
+  {
+    application = this;
+    commander = new cl_commander(this, nullptr);
+    commander->init();
+    commander->actual_console = &out.console;
+    add(new cl_float_option(this, "xtal", "Frequency of XTAL in Hz"));
+    add(new cl_number_option(this, "var_size", "Size of variable space (-a)"))->set_int(256);
+    add(new cl_string_option(this, "cpu_type", "Type of controller (-t)"));
+    add(new cl_bool_option(this, "quit", "Quit"));
+    add(new cl_bool_option(this, "beep_break", "Beep"));
+    add(new cl_bool_option(this, "echo_script", "Echo"));
+    add(new cl_bool_option(this, "black_and_white", "No colours"))->set_bool(true);
+  }
+  ~test_app() override
+  {
+    commander->actual_console = nullptr;
+    commander->set_frozen_console(nullptr);
+    application = nullptr;
+  }
+  cl_option *add(cl_option *o)
+  {
+    options->add_option(o);
+    return o;
+  }
+  cl_option *option(const char *n) { return options->get_option(n); }
+  t_mem eval_expression(const chars &) override { return value; }
+  int exec_command(const chars &cmd) override
+  {
+    commands.push_back(cmd.c_str() ? cmd.c_str() : "");
+    if (on_command)
+      on_command();
+    return 0;
+  }
+  std::string text() { return out.text(); }
+  file_console out;
+  t_mem value = 0;
+  std::vector<std::string> commands;
+  std::function<void()> on_command;
 };
 
 #endif

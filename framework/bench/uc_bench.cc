@@ -1,0 +1,45 @@
+// Instruction-cycle speed of the controller base: the toy controller runs a
+// loop of NOPs through do_instruction (history, handler table, ticks,
+// hardware tick, interrupt scan), alone and under the simulator's step.
+#include <chrono>
+#include <cstdio>
+
+#include "console/app.h"
+#include "framework/tests/toy_uc.h"
+
+namespace {
+
+double mips(toy::simulator &sim, bool through_sim, unsigned n)
+{
+  toy::controller *uc = sim.toy();
+  auto start = std::chrono::steady_clock::now();
+  if (through_sim) {
+    sim.start(nullptr, 0);
+    for (unsigned i = 0; i < n; i++)
+      sim.step();
+  } else
+    for (unsigned i = 0; i < n; i++)
+      uc->do_instruction();
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return n / took.count() / 1e6;
+}
+
+}  // namespace
+
+int main()
+{
+  cl_app app;
+  application = &app;
+  toy::simulator sim(&app);
+  sim.init();
+  // NOPs everywhere; the PC mask keeps the PC inside the 128-byte space.
+  toy::controller *uc = sim.toy();
+  for (t_addr a = 0; a < 0x80; a++)
+    uc->rom()->set(a, 0);
+  uc->PC_mask = 0x7F;
+  const unsigned n = 20000000;
+  printf("do_instruction: %.1f million instructions per second\n", mips(sim, false, n));
+  printf("cl_sim::step:   %.1f million instructions per second\n", mips(sim, true, n));
+  application = nullptr;
+  return 0;
+}

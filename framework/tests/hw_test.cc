@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/vars.h"
+#include "test_support.h"
+#include "toy_uc.h"
+
+namespace {
+
+// An element that logs what it is told and how often it ticks.
+struct logging_hw : cl_hw
+{
+  logging_hw(cl_uc *u, int id, int nr, const char *n, int size = 1)
+    : cl_hw(u, id, nr, n), size(size) {}
+  int cfg_size() override { return size; }
+  void new_hw_added(cl_hw *h) override
+  {
+    told.push_back(h);
+    cl_hw::new_hw_added(h);
+  }
+  int tick(int cycles) override
+  {
+    ticked += cycles;
+    return 0;
+  }
+  int size;
+  int ticked = 0;
+  std::vector<cl_hw *> told;
+};
+
+struct Elements : ::testing::Test
+{
+  Elements() { uc.init(); }
+  test_app app;
+  toy::controller uc{ nullptr };
+};
+
+TEST_F(Elements, ConfigurationCellAccess)
+{
+  auto *h = new logging_hw(&uc, 4, 1, "uart", 3);
+  uc.init_and_add_hw(h);
+  ASSERT_NE(h->cfg, nullptr);
+  EXPECT_STREQ(h->cfg->get_name(), "uart_1_cfg");
+  EXPECT_TRUE(h->cfg->is_hidden());
+  EXPECT_EQ(uc.address_space("uart_1_cfg"), h->cfg);
+  EXPECT_NE(uc.var_by_name("uart1_on"), nullptr);
+
+  // cfg_put and cfg_peek pass cfg_write; cfg_set and cfg_get do not.
+  h->cfg_put(0, 0);
+  EXPECT_FALSE(h->on);
+  h->cfg_put(0, 5);
+  EXPECT_TRUE(h->on);
+  EXPECT_EQ(h->cfg_get(0), 5u);
+  EXPECT_EQ(h->cfg_peek(0), 1u);
+  EXPECT_EQ(h->cfg_get(0), 1u);
+  h->cfg_set(0, 0);
+  EXPECT_TRUE(h->on);
+  EXPECT_EQ(h->cfg_peek(0), 1u);
+  h->cfg_put(2, 0xABCD);
+  EXPECT_EQ(h->cfg_get(2), 0xABCDu);   // other cells are plain storage
+
+  EXPECT_STREQ(h->cfg_help(0), "Turn ticking of this peripheral on/off (bool, RW)");
+  EXPECT_STREQ(h->cfg_help(1), "N/A");
+  EXPECT_EQ(h->cfg_cell(3), nullptr);
+  EXPECT_EQ(h->cfg_cell(1), h->cfg->get_cell(1));
+
+  h->print_info(&app.out.console);
+  h->cfg_put(0, 0);
+  h->print_info(&app.out.console);
+  EXPECT_EQ(app.text(), "uart[1] ON\nuart[1] OFF\n");
+}
+
+TEST_F(Elements, TickedWhileOn)
+{
+  auto *h = new logging_hw(&uc, 4, 0, "uart");
+  uc.init_and_add_hw(h);
+  uc.tick_hardware(3);
+  h->cfg_put(0, 0);
+  uc.tick_hardware(2);
+  EXPECT_EQ(h->ticked, 3);
+}
+
+TEST_F(Elements, WithoutConfigurationMemory)
+{
+  auto *h = new logging_hw(&uc, 4, 2, nullptr, 0);
+  uc.init_and_add_hw(h);
+  EXPECT_STREQ(h->get_name(), "unknown hw element");
+  EXPECT_EQ(h->cfg, nullptr);
+  EXPECT_TRUE(h->on);
+  EXPECT_EQ(uc.var_by_name("unknown hw element2_on"), nullptr);
+  EXPECT_EQ(h->cfg_peek(0), 0u);
+  EXPECT_EQ(h->cfg_cell(0), nullptr);
+  h->print_cfg_info(&app.out.console);
+  EXPECT_EQ(app.text(), "");
+}
+
+TEST_F(Elements, PartnersBindWhenTheirElementJoins)
+{
+  auto *a = new logging_hw(&uc, 4, 0, "a");
+  uc.init_and_add_hw(a);
+  EXPECT_EQ(a->make_partner(8, 1), nullptr);
+  uc.init_and_add_hw(new logging_hw(&uc, 8, 0, "other number"));
+  auto *p = static_cast<cl_partner_hw *>(a->partners->at(0));
+  EXPECT_EQ(p->hw(), nullptr);
+  auto *b = new logging_hw(&uc, 8, 1, "b");
+  uc.init_and_add_hw(b);
+  EXPECT_EQ(p->hw(), b);
+  EXPECT_EQ(b->told, std::vector<cl_hw *>{ b });   // told about itself as well
+  EXPECT_EQ(a->make_partner(8, 1), b);
+  EXPECT_EQ(uc.find_hw(8, 1, nullptr), b);
+  int pos = 0;
+  EXPECT_EQ(uc.find_named_hw("b", 1, &pos), b);
+  EXPECT_EQ(pos, uc.hw_count() - 1);
+  EXPECT_EQ(uc.hw_at(uc.hw_count()), nullptr);
+}
+
+TEST_F(Elements, RegisteredCellsCallTheHooks)
+{
+  auto *h = new test_hw("reg");
+  h->uc = &uc;
+  h->answer = 0x42;
+  cl_memory_cell *c = h->register_named_cell(uc.rom(), 0x20, "PORTA", "Port A");
+  EXPECT_EQ(c, uc.rom()->get_cell(0x20));
+  EXPECT_EQ(uc.rom()->read(0x20), 0x42u);
+  cl_var *v = static_cast<cl_var *>(uc.var_by_name("PORTA"));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->bit_high, 7);
+  EXPECT_EQ(v->bit_low, 0);
+  h->detach_cell(c);
+  EXPECT_EQ(uc.rom()->read(0x20), 0u);
+  EXPECT_EQ(h->register_cell(nullptr, 0), nullptr);
+  delete h;
+}
+
+// ------------------------------------------------------------ variables
+
+TEST_F(Elements, VariablesInPlaceOrderAndPlaceholders)
+{
+  cl_var_list &vars = *uc.vars;
+  cl_address_space *rom = uc.rom();
+  vars.add_bit_var("bit3", rom, 0x10, 3, 3, "");
+  vars.add_bit_var("low", rom, 0x10, 0, 3, "");
+  vars.add_bit_var("high", rom, 0x10, 7, 4, "");
+  vars.add_bit_var("byte", rom, 0x10, 7, 0, "");
+  vars.add_var("whole", rom, 0x10, "");
+  var_cursor cur;
+  std::vector<std::string> names;
+  for (cl_var *v = cur.first(&vars, rom, 0x10); v; v = cur.next())
+    names.push_back(v->get_name());
+  EXPECT_EQ(names, (std::vector<std::string>{ "whole", "byte", "high", "low", "bit3" }));
+
+  vars.add_var(".dot", rom, 0x11, "");
+  vars.add_bit_var("part", rom, 0x11, 3, 0, "");
+  EXPECT_NE(vars.find(".dot"), nullptr);   // another bit range leaves it
+  vars.add_var("named", rom, 0x11, "");
+  EXPECT_EQ(vars.find(".dot"), nullptr);
+  vars.add_var("second", rom, 0x11, "");
+  EXPECT_NE(vars.find("named"), nullptr);   // only placeholders are replaced
+  vars.add_var("named", rom, 0x12, "moved");
+  EXPECT_EQ(static_cast<cl_var *>(vars.find("named"))->addr, 0x12u);
+  EXPECT_EQ(vars.read_by_name("absent"), 0u);
+}
+
+TEST_F(Elements, VariablePrinting)
+{
+  cl_address_space *rom = uc.rom();
+  rom->set(0, 0x41);
+  rom->set(1, 4);
+  uc.vars->add_var("A", rom, 0, "Letter")->print_info(&app.out.console);
+  uc.vars->add_bit_var("b2", rom, 1, 2, 2, "")->print_info(&app.out.console);
+  uc.vars->add_bit_var("r", rom, 1, 3, 1, "")->print_info(&app.out.console);
+  EXPECT_EQ(app.text(), "A rom[0x00] = 0x41,65U,65,'A'\n  Letter\n"
+                        "b2 rom[0x01].2 = 1,4U,4\n"
+                        "r rom[0x01][3:1] = 0b010,4U,4\n");
+}
+
+}  // namespace

@@ -1,0 +1,596 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "framework/vars.h"
+#include "test_support.h"
+#include "toy_uc.h"
+
+namespace {
+
+class error_classes_env : public ::testing::Environment
+{
+public:
+  void SetUp() override { init_error_classes(); }
+};
+const auto *env = ::testing::AddGlobalTestEnvironment(new error_classes_env);
+
+// A toy simulator, initialised, reporting on the application's console.
+struct Run : ::testing::Test
+{
+  Run()
+  {
+    app.quiet = 1;
+    sim.init();
+  }
+  toy::controller &uc() { return *sim.toy(); }
+  // Starts a run and steps it until it stops (at most max steps).
+  int run(uint32_t limit = 0, int max = 1000)
+  {
+    sim.start(&app.out.console, limit);
+    int n = 0;
+    while (sim.running() && n < max) {
+      sim.step();
+      n++;
+    }
+    return n;
+  }
+  test_app app;
+  toy::simulator sim{ &app };
+};
+
+TEST_F(Run, StepLimitEndsWithTheStepReport)
+{
+  uc().load({ 0, 0, 0, 0 });
+  EXPECT_EQ(run(3), 3);
+  EXPECT_EQ(app.text(), "\nStop at 0x000003: (109) stepped 3 ticks\nNo registers\nF 0x000003\n");
+  EXPECT_EQ(sim.simif->cfg_get(cl_simulator_interface::cfg_reason), 109u);
+  EXPECT_EQ(app.commander->get_frozen_console(), nullptr);
+  EXPECT_FALSE(app.out.console.get_flag(CONS_FROZEN));
+}
+
+TEST_F(Run, StepReportShowsStatisticsWhenNotQuiet)
+{
+  app.quiet = 0;
+  app.option("xtal")->set_double(8e6);
+  uc().load({ 0, 0, 0 });
+  run(3);
+  EXPECT_EQ(app.text().find("\nStop at 0x000003: (109) stepped 3 ticks\nNo registers\nF 0x000003\n"
+                            "Simulated 3 ticks (3.750e-07 sec)\nHost usage: "),
+            0u)
+    << app.text();
+}
+
+TEST_F(Run, StopTimerStopsOnceWithBreakpoint)
+{
+  sim.set_exec_limit(100);
+  auto *t = new cl_time_clk(&uc());
+  t->set_from_now(5);
+  uc().set_stop_timer(t);
+  EXPECT_EQ(run(), 5);
+  EXPECT_EQ(sim.steps_todo, 0u);   // the timer kept the default limit away
+  EXPECT_EQ(uc().stop_timer, nullptr);
+  EXPECT_EQ(app.text(), "\nStop at 0x000005: (104) Breakpoint\nNo registers\nF 0x000005\n");
+}
+
+TEST_F(Run, SelfJumpStopsOnlyWithItsOption)
+{
+  uc().load({ 1 });
+  EXPECT_EQ(run(10), 10);
+  EXPECT_EQ(app.text(), "\nStop at 0x000000: (109) stepped 10 ticks\nNo registers\nF 0x000000\n");
+  app.out.console.printf("|");
+  app.option("selfjump_stop")->set_bool(true);
+  EXPECT_TRUE(uc().stop_selfjump);
+  EXPECT_EQ(run(10), 1);
+  EXPECT_EQ(app.text().substr(app.text().find('|') + 1),
+            "\nStop at 0x000000: (113) Jump to itself\nF 0x000000\n");
+}
+
+TEST_F(Run, InvalidInstructionPutsPcBack)
+{
+  uc().load({ 0, 2, 7 });
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(uc().PC, 1u);
+  EXPECT_EQ(app.text(), "\nStop at 0x000001: (106) Invalid instruction 0x0002\nF 0x000001\n");
+}
+
+TEST_F(Run, ErrorsStopTheRunOnlyWhenTheirClassIsOn)
+{
+  uc().load({ 3, 0xF0, 0 });
+  EXPECT_EQ(run(2), 2);   // the invalid address is collected silently
+  EXPECT_EQ(app.text(), "\nStop at 0x000003: (109) stepped 4 ticks\nNo registers\nF 0x000003\n");
+
+  cl_error_class *memory = find_error_class("memory");
+  memory->on = err_on;
+  uc().reset();
+  app.out.console.printf("|");
+  EXPECT_EQ(run(), 1);
+  memory->on = err_off;
+  std::string t = app.text().substr(app.text().find('|') + 1);
+  // Black-and-white disassembly lines are padded to 69 characters.
+  std::string line = "0x00    03 uc::disass() unimplemented\n";
+  line += std::string(69 - int(line.size()), ' ') + "\n";
+  EXPECT_EQ(t, "error: invalid address 0xf0 in memory rom.\nErroneous instruction: " + line +
+                 "\nStop at 0x000002: (108) F 0x000002\n");
+}
+
+TEST_F(Run, EventBreakpointStopsAfterTheInstruction)
+{
+  cl_ev_brk *b = uc().make_event_brk_at(brk_permanent, uc().rom(), 'w', 0x40, 1);
+  uc().ebrk->add_bp(b);
+  b->commands = "info";
+  uc().displays->add(new cl_display("x", ""));
+  app.value = 7;
+  uc().load({ 0, 3, 0x40, 0 });
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(uc().rom()->get(0x40), 0x55u);   // the write went through
+  EXPECT_EQ(app.text(), "\nStop at 0x000003: (112) Event break\nNo registers\nF 0x000003\n"
+                        "1: x = 7\nEvent `write' at rom[0x40]\n");
+  EXPECT_EQ(app.commands, std::vector<std::string>{ "info" });
+}
+
+TEST_F(Run, FetchBreakpointWithHitLimitFiresOnEveryThirdHit)
+{
+  uc().load({ 1 });
+  uc().fbrk->add_bp(new cl_fetch_brk(uc().rom(), uc().next_brk_number(), 0, brk_permanent, 3));
+  // The first step of a run always executes; hits are counted from the second.
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(app.text(), "\nStop at 0x000000: (104) Breakpoint\nNo registers\nF 0x000000\n");
+  EXPECT_EQ(run(), 4);   // hits 4, 5, 6
+  EXPECT_EQ(uc().fbrk->count, 1);
+}
+
+TEST_F(Run, FalseConditionStillReloadsTheCountdown)
+{
+  uc().load({ 1 });
+  cl_fetch_brk *b = new cl_fetch_brk(uc().rom(), 1, 0, brk_permanent, 3);
+  b->cond = "r";
+  uc().fbrk->add_bp(b);
+  app.value = 0;
+  EXPECT_EQ(run(0, 5), 5);   // 4 hits, the 3rd suppressed
+  app.value = 1;
+  int more = 0;
+  while (sim.running() && more < 10) {
+    sim.step();
+    more++;
+  }
+  EXPECT_EQ(more, 2);   // the 6th hit fires
+}
+
+TEST_F(Run, TemporaryBreakpointIsDeletedByItsHit)
+{
+  uc().load({ 1 });
+  uc().fbrk->add_bp(new cl_fetch_brk(uc().rom(), 1, 0, brk_temporary, 1));
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(uc().fbrk->count, 0);
+  EXPECT_FALSE(uc().rom()->get_cell_flag(0, FBRK));
+}
+
+TEST_F(Run, BreakpointCommandThatRestartsTheRunSuppressesTheReport)
+{
+  uc().load({ 1 });
+  cl_fetch_brk *b = new cl_fetch_brk(uc().rom(), 1, 0, brk_permanent, 1);
+  b->commands = "run";
+  uc().fbrk->add_bp(b);
+  app.on_command = [this] { sim.start(nullptr, 0); };
+  EXPECT_EQ(run(0, 3), 3);
+  EXPECT_TRUE(sim.running());
+  EXPECT_EQ(app.text(), "");
+}
+
+TEST_F(Run, UnknownCodeAndExecutionLimit)
+{
+  sim.start(&app.out.console, 0);
+  sim.stop(150);
+  EXPECT_EQ(app.text(), "\nStop at 0x000000: (150) Unknown reason\nF 0x000000\n");
+
+  uc().PC_mask = 0x7F;   // NOPs all round
+  sim.set_exec_limit(100);
+  EXPECT_EQ(run(), 100);
+  sim.set_exec_limit(0);
+  EXPECT_EQ(sim.steps_todo, 100u);
+  EXPECT_EQ(run(0, 150), 150);
+}
+
+TEST_F(Run, QuitOptionRequestsExitAfterAStop)
+{
+  app.option("quit")->set_bool(true);
+  run(1);
+  EXPECT_TRUE(sim.state & SIM_QUIT);
+}
+
+// ------------------------------------------------------------ interrupts
+
+struct Interrupts : Run
+{
+  Interrupts()
+  {
+    uc().rom()->set(0x70, 1);   // enable
+    src = add_source(5, "five");
+  }
+  cl_it_src *add_source(int nr, const char *name)
+  {
+    auto *s = new cl_it_src(&uc(), nr, uc().rom()->get_cell(0x70), 1, uc().rom()->get_cell(0x71),
+                            1, 0x7000 + nr, true, false, name);
+    s->init();
+    uc().it_sources->add(s);
+    return s;
+  }
+  void run_at_level(int level)
+  {
+    uc().it_levels->add_first(new it_level(level, 0, 0, nullptr));
+  }
+  cl_it_src *src;
+};
+
+TEST_F(Interrupts, PriorityMustExceedTheCurrentLevel)
+{
+  struct
+  {
+    int level;        // running interrupt level, -1 for the program
+    bool ie;          // the controller's global enable
+    int src_level;    // the source's own level
+    bool accepted;
+  } cases[] = {
+    { -1, true, 0, true },  { 3, true, 0, true },   { 5, true, 0, false },
+    { 6, true, 0, false },  { -1, false, 0, false }, { -1, false, 1, true },
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.level * 100 + c.ie * 10 + c.src_level);
+    uc().reset();
+    if (c.level >= 0)
+      run_at_level(c.level);
+    uc().ie = c.ie;
+    src->set_level(c.src_level);
+    uc().rom()->write(0x71, 1);
+    EXPECT_TRUE(uc().irq_pending);   // the write hook saw it
+    int before = uc().it_levels->count;
+    uc().select_interrupt();
+    EXPECT_EQ(uc().it_levels->count, before + (c.accepted ? 1 : 0));
+    EXPECT_EQ(uc().rom()->get(0x71), c.accepted ? 0u : 1u);   // auto-clear on acceptance
+    if (c.accepted) {
+      auto *il = static_cast<it_level *>(uc().it_levels->at(0));
+      EXPECT_EQ(il->level, 5);
+      EXPECT_EQ(il->addr, 0x7005u);
+      EXPECT_EQ(il->source, src);
+    }
+  }
+}
+
+TEST_F(Interrupts, AcceptanceWakesAnIdleController)
+{
+  uc().load({ 0, 0 });
+  uc().state = stIDLE;
+  uc().do_instruction();   // idle: no instruction, no interrupt requested
+  EXPECT_EQ(uc().PC, 0u);
+  EXPECT_EQ(uc().state, stIDLE);
+  uc().rom()->write(0x71, 1);
+  uc().do_instruction();
+  EXPECT_EQ(uc().state, stGO);
+  EXPECT_EQ(uc().it_levels->count, 2);
+}
+
+TEST_F(Interrupts, BaseControllerAcceptsNothing)
+{
+  cl_uc base(nullptr);
+  cl_memory_cell *ie = uc().rom()->get_cell(0x70), *rq = uc().rom()->get_cell(0x71);
+  auto *s = new cl_it_src(&base, 5, ie, 1, rq, 1, 0, true, false, nullptr);
+  s->init();
+  base.it_sources->add(s);
+  s->set_level(1);
+  rq->write(1);
+  EXPECT_EQ(base.select_interrupt(), 0);
+  EXPECT_EQ(base.it_levels->count, 1);
+  EXPECT_TRUE(base.irq_pending);   // a candidate, but no priority above level 0
+  s->detach_cell(ie);
+  s->detach_cell(rq);
+  EXPECT_STREQ(s->get_name(), "unknown");
+  EXPECT_STREQ(s->get_hw_name(), "itsrc_5");
+  EXPECT_EQ(s->number, 105);
+}
+
+TEST_F(Interrupts, ChainedSourcesPassTheirRequestOn)
+{
+  uc().rom()->set(0x72, 0x10);   // peripheral enable
+  auto *periph = new cl_it_src(&uc(), 9, uc().rom()->get_cell(0x72), 0x10,
+                               uc().rom()->get_cell(0x73), 0x80, 0, true, false, "periph");
+  periph->init();
+  periph->set_chained(src);
+  uc().it_sources->add(periph);
+  EXPECT_EQ(uc().it_sources->src_at(0), periph);   // newest first
+  uc().irq_pending = false;
+  uc().rom()->write(0x73, 0x80);
+  EXPECT_FALSE(uc().irq_pending);   // a chained source raises nothing itself
+  uc().select_interrupt();
+  EXPECT_EQ(uc().rom()->get(0x73), 0u);   // withdrawn by propagation
+  auto *il = static_cast<it_level *>(uc().it_levels->at(0));
+  EXPECT_EQ(il->source, src);
+  EXPECT_EQ(uc().find_it_src(9), periph);
+  periph->set_letter('p');
+  EXPECT_EQ(uc().find_it_src('P'), periph);
+}
+
+TEST_F(Interrupts, RequestAndClearFollowTheRequestValue)
+{
+  src->set_src_value(0);
+  uc().rom()->set(0x71, 0);
+  src->request();
+  EXPECT_EQ(uc().rom()->get(0x71), 0u);
+  src->clear();
+  EXPECT_EQ(uc().rom()->get(0x71), 1u);
+  src->set_ie_value(0);
+  uc().rom()->set(0x70, 0);
+  EXPECT_TRUE(src->enabled());
+}
+
+// --------------------------------------------------------------- tickers
+
+TEST_F(Run, TickersCountByKind)
+{
+  cl_uc &u = uc();
+  struct
+  {
+    int state;
+    bool in_isr;
+    int counting[4];   // time, isr, idle, halt
+  } cases[] = {
+    { stGO, false, { 1, 0, 0, 0 } },
+    { stGO, true, { 1, 1, 0, 0 } },
+    { stIDLE, false, { 1, 0, 1, 0 } },
+    { stPD, false, { 1, 0, 0, 1 } },
+  };
+  for (auto &c : cases) {
+    u.reset();
+    u.state = c.state;
+    if (c.in_isr)
+      u.it_levels->add_first(new it_level(0, 0, 0, nullptr));
+    u.tick(4);
+    for (int k = 0; k < 4; k++)
+      EXPECT_EQ(u.ticker_at(k + 1)->get_ticks(), 4 * c.counting[k]) << k;
+  }
+  EXPECT_DOUBLE_EQ(u.ticks->time, 4 / 11059200.0);
+}
+
+TEST_F(Run, TickCountWrapsAndDownCountingGoesNegative)
+{
+  cl_uc &u = uc();
+  u.ticks->ticks = uint32_t(INT32_MAX);
+  u.tick(2);
+  EXPECT_EQ(u.ticks->get_ticks(), INT32_MIN + 1);
+  u.reset();
+  u.ticks->dir = -1;
+  u.tick(3);
+  EXPECT_EQ(u.ticks->get_ticks(), -3);
+  EXPECT_LT(u.ticks->time, 0);
+}
+
+TEST_F(Run, TickerSlotsAndReset)
+{
+  cl_uc &u = uc();
+  auto *user = new cl_ticker(+1, 0, "mine");
+  user->user = true;
+  EXPECT_EQ(u.add_ticker(user, "mine"), 5);
+  u.delete_ticker(2);
+  EXPECT_EQ(u.ticker_at(2), nullptr);
+  EXPECT_EQ(u.find_ticker("isr"), nullptr);
+  EXPECT_EQ(u.add_ticker(new cl_ticker(+1, 1, "isr2"), "isr2"), 2);
+  u.tick(7);
+  u.reset();
+  EXPECT_EQ(u.find_ticker("mine")->get_ticks(), 7);
+  EXPECT_EQ(u.ticks->get_ticks(), 0);
+  u.delete_ticker(9);
+  u.delete_ticker_by_name("mine");
+  EXPECT_EQ(u.ticker_at(5), nullptr);
+}
+
+TEST_F(Run, ZeroCycleOpcodeAdvancesNothing)
+{
+  struct zero_table : toy::controller
+  {
+    using toy::controller::controller;
+    const int8_t *cycle_table() override
+    {
+      static const int8_t t[256] = { 0, 2 };
+      return t;
+    }
+  } z(nullptr);
+  z.init();
+  z.reset();
+  z.do_instruction();
+  EXPECT_EQ(z.ticks->get_ticks(), 0);
+  z.PC = 0;
+  z.rom()->set(0, 1);
+  z.do_instruction();
+  EXPECT_EQ(z.ticks->get_ticks(), 2);
+}
+
+// --------------------------------------------------------------- history
+
+TEST_F(Run, HistoryKeepsTheLast10000Addresses)
+{
+  cl_exec_hist *h = uc().hist;
+  for (int i = 0; i < 5000; i++)
+    h->record();
+  EXPECT_EQ(h->used(), 1);
+  EXPECT_EQ(h->instructions(), 5000u);
+  h->clear();
+  for (t_addr a = 1; a <= 10001; a++) {
+    uc().PC = a;
+    h->record();
+  }
+  EXPECT_EQ(h->used(), 10000);
+  EXPECT_EQ(h->capacity(), 10000);
+  EXPECT_EQ(h->instructions(), 10000u);
+  EXPECT_EQ(h->addr_at(0), 2u);
+  EXPECT_EQ(h->addr_at(9999), 10001u);
+  h->keep(2);
+  EXPECT_EQ(h->addr_at(0), 10000u);
+}
+
+TEST_F(Run, HistoryPrintsRepeatCounts)
+{
+  uc().load({ 1 });
+  run(4);
+  std::string before = app.text();
+  uc().hist->print(&app.out.console, true, 3);
+  std::string t = app.text().substr(before.size());
+  // 38 characters of disassembly, padded to the next multiple of 8.
+  EXPECT_EQ(t, "0x00    01 uc::disass() unimplemented\n  (4 times)\n");
+}
+
+// ------------------------------------------------------------ controller
+
+TEST(Controller, BareControllerLivesAndDies)
+{
+  test_app app;
+  cl_sim sim(&app);
+  ASSERT_EQ(sim.init(), 0);
+  cl_uc *uc = sim.uc();
+  EXPECT_STREQ(uc->get_name(), "controller");
+  EXPECT_EQ(uc->xtal, 11059200.0);
+  for (const char *n : { "PC", "cperiod", "ccyc", "simif0_on", "vcd0_on" })
+    EXPECT_NE(uc->var_by_name(n), nullptr) << n;
+  uc->var_by_name("PC")->write(0x1234);
+  EXPECT_EQ(uc->PC, 0x1234u);
+  app.cyc = 77;
+  EXPECT_EQ(uc->var_by_name("ccyc")->read(), 77u);
+
+  EXPECT_EQ(uc->address_space("VARIABLES")->get_size(), 256u);
+  EXPECT_EQ(uc->read_mem("variables", 255), 0u);
+  EXPECT_EQ(uc->find_memory("variable_storage")->get_width(), 32);
+  EXPECT_EQ(uc->hw8msg->get_size(), 1024u);
+
+  cl_hw *simif = uc->find_hw_by_name("simif", nullptr);
+  ASSERT_EQ(simif, sim.simif);
+  EXPECT_EQ(simif->id, 128);
+  EXPECT_EQ(simif->cfg_size(), 15);
+  cl_hw *vcd = uc->find_hw_by_name("vcd", nullptr);
+  ASSERT_NE(vcd, nullptr);
+  EXPECT_EQ(vcd->id, 0);
+  EXPECT_FALSE(vcd->on);
+  EXPECT_EQ(uc->find_hw_by_name("cpu", nullptr), nullptr);
+  EXPECT_EQ(uc->highest_hw_number(), 0);
+  // Stop reasons refuse writes through the hooks.
+  simif->cfg_set(5, 104);
+  simif->cfg_put(5, 1);
+  EXPECT_EQ(simif->cfg_peek(5), 104u);
+
+  // A cell outside every space keeps an operator until the controller goes.
+  uc->PC_cell.append_operator(new cl_memory_operator(&uc->PC_cell));
+  uc->reset();
+  EXPECT_EQ(uc->PC, 0u);
+  EXPECT_EQ(uc->fetch(), 0u);   // no rom: nothing fetched
+  EXPECT_EQ(uc->instruction_length(0), 0);
+}
+
+TEST(Controller, CrystalOption)
+{
+  test_app app;
+  app.option("xtal")->set_double(16e6);
+  cl_uc uc(nullptr);
+  uc.init();
+  EXPECT_EQ(uc.xtal, 16e6);
+  app.option("xtal")->set_double(0);   // 0 means the default, also at run time
+  EXPECT_EQ(uc.xtal, 11059200.0);
+  EXPECT_TRUE(std::isfinite(uc.xtal_period));
+  app.option("xtal")->set_double(4e6);
+  EXPECT_EQ(uc.xtal_period, 1 / 4e6);
+  EXPECT_EQ(uc.time_to_clocks(0.5), 2000000u);
+}
+
+TEST(Controller, VariableSpaceFollowsItsOption)
+{
+  test_app app;
+  app.option("var_size")->set_int(0);
+  cl_uc uc(nullptr);
+  uc.init();
+  EXPECT_EQ(uc.address_space("variables"), nullptr);
+}
+
+// A core whose register cell is its own member registers it and drops its
+// operators itself.
+TEST(Controller, RegisterCellOperatorsGoWithTheController)
+{
+  struct core : cl_uc
+  {
+    core() : cl_uc(nullptr) {}
+    ~core() override { drop_register_cell_operators(); }
+    int init() override
+    {
+      cl_uc::init();
+      register_cell_var(&cc, &cc_value, "CC", "Condition codes");
+      cc.append_operator(new cl_memory_operator(&cc));
+      return 0;
+    }
+    cl_cell8 cc;
+    uint8_t cc_value = 0;
+  };
+  test_app app;
+  core c;
+  c.init();
+  c.var_by_name("CC")->write(0x12);
+  EXPECT_EQ(c.cc_value, 0x12);
+}
+
+TEST(Controller, BreakpointNumbersAndEvents)
+{
+  test_app app;
+  toy::controller uc(nullptr);
+  uc.init();
+  EXPECT_EQ(uc.next_brk_number(), 1);
+  EXPECT_EQ(uc.next_brk_number(), 1);   // nothing set yet
+  cl_ev_brk *r = uc.make_event_brk_at(brk_permanent, uc.rom(), 'r', 0x10, 1);
+  uc.ebrk->add_bp(r);
+  cl_ev_brk *x = uc.make_event_brk_at(brk_permanent, uc.rom(), 'x', 0x11, 1);
+  uc.ebrk->add_bp(x);
+  EXPECT_EQ(r->event, brk_read);
+  EXPECT_EQ(x->nr, 2);
+  EXPECT_STREQ(x->id, "access");
+  uc.rom()->read(0x11);
+  uc.rom()->write(0x11, 1);
+  EXPECT_EQ(uc.events->count, 0);   // an access breakpoint installs nothing
+  uc.rom()->read(0x10);
+  EXPECT_EQ(uc.events->count, 1);
+  EXPECT_EQ(uc.find_event_brk(0x10, "read"), r);
+  EXPECT_EQ(uc.find_brk_by_number(2), x);
+  EXPECT_TRUE(uc.remove_brk(1));
+  EXPECT_EQ(uc.next_brk_number(), 3);
+  uc.remove_all_brk();
+  EXPECT_EQ(uc.next_brk_number(), 1);
+  EXPECT_FALSE(uc.remove_brk(7));
+}
+
+TEST(Controller, DisplaysNumberOnward)
+{
+  cl_display_list l;
+  l.add(new cl_display("a", ""));
+  l.add(new cl_display("b", ""));
+  l.remove_by_number(2);
+  l.add(new cl_display("c", "/x"));
+  EXPECT_EQ(static_cast<cl_display *>(l.at(1))->nr, 3);
+  l.free_all();
+}
+
+TEST(Simulator, ControllerTypeTable)
+{
+  test_app app;
+  cl_sim sim(&app);
+  chars name;
+  EXPECT_EQ(sim.controller_type(name), nullptr);   // no table installed
+  controller_type_table = hc12_controller_types;
+  EXPECT_EQ(sim.controller_type(name), &hc12_controller_types[0]);
+  EXPECT_STREQ(name.c_str(), "HC12");
+  name = "hc12";
+  EXPECT_EQ(sim.controller_type(name)->type, 0x20);
+  name = "z80";
+  EXPECT_EQ(sim.controller_type(name), nullptr);
+  app.option("cpu_type")->set_value_text("Hc12");
+  name = "";
+  EXPECT_STREQ(sim.controller_type(name)->family, "hc12");
+  EXPECT_STREQ(name.c_str(), "Hc12");
+  controller_type_table = nullptr;
+}
+
+}  // namespace
