@@ -1,14 +1,21 @@
 #include "console/stream.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-cl_f::cl_f() : file_id(-1), terminal(false), type(F_UNKNOWN), file_mode("r+"), own(false) {}
+cl_f::cl_f()
+  : file_id(-1), terminal(false), type(F_UNKNOWN), file_mode("r+"), own(false), ring_read(0),
+    ring_write(0), at_end(false)
+{
+}
 
 cl_f::cl_f(const char *fname, const char *fmode) : cl_f()
 {
@@ -77,11 +84,125 @@ void cl_f::close()
   own = false;
   terminal = false;
   type = F_UNKNOWN;
+  ring_read = ring_write = 0;
+  at_end = false;
 }
 
 bool cl_f::opened() { return file_id >= 0; }
 
 const char *cl_f::get_file_name() { return file_name.c_str(); }
+
+bool cl_f::has_suffix(chars suffix)
+{
+  if (file_name.empty() || suffix.empty())
+    return false;
+  chars name(file_name);
+  for (char *p : { name.buffer(), suffix.buffer() })
+    for (; p && *p; p++)
+      *p = char(tolower((unsigned char)*p));
+  const char *found = strstr(name.c_str(), suffix.c_str());
+  return found && found + suffix.len() == name.c_str() + name.len();
+}
+
+bool cl_f::is_ihex() { return has_suffix(".ihx") || has_suffix(".hex") || has_suffix(".ihex"); }
+bool cl_f::is_asc() { return has_suffix(".asc"); }
+bool cl_f::is_p2h() { return has_suffix(".p2h"); }
+bool cl_f::is_omf() { return has_suffix(".omf"); }
+bool cl_f::is_cdb() { return has_suffix(".cdb"); }
+bool cl_f::is_s19() { return has_suffix(".s19"); }
+bool cl_f::is_map() { return has_suffix(".map"); }
+
+// ------------------------------------------------------------------- input
+
+void cl_f::put_input(int code)
+{
+  int next = (ring_write + 1) % ring_size;
+  if (next == ring_read)
+    return;
+  input_ring[ring_write] = code;
+  ring_write = next;
+}
+
+int cl_f::input_free() { return ring_size - 1 - input_count(); }
+
+int cl_f::take_input()
+{
+  int code = input_ring[ring_read];
+  ring_read = (ring_read + 1) % ring_size;
+  return code > 0 ? code & 0xFF : code;
+}
+
+int cl_f::fill_input()
+{
+  int free = input_free();
+  if (free <= 4 || file_id < 0)
+    return 0;
+  unsigned char buf[99];
+  size_t n = free < 102 ? size_t(free - 1) : sizeof buf;
+  ssize_t r;
+  do
+    r = ::read(file_id, buf, n);
+  while (r < 0 && errno == EINTR);
+  for (ssize_t i = 0; i < r; i++)
+    put_input(buf[i]);
+  // A read error other than "try again" (a directory, a device gone) ends
+  // the input as the end of a file does, so that no reader waits forever.
+  if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+    at_end = true;
+  return int(r);
+}
+
+bool cl_f::input_ready() { return check_input() || at_end; }
+
+int cl_f::read_char_wait()
+{
+  if (input_count() == 0) {
+    if (file_id < 0)
+      return 0;
+    while (!input_ready()) {
+      struct pollfd p = { file_id, POLLIN, 0 };
+      poll(&p, 1, 10);
+    }
+    if (input_count() == 0)
+      return at_end ? 0 : -1;
+  }
+  return take_input();
+}
+
+chars cl_f::read_line()
+{
+  chars line;
+  if (at_eof())
+    return line;
+  int c;
+  do {
+    c = read_char_wait();
+    if (c <= 0 && at_eof())
+      return line;
+  } while (c == '\r' || c == '\n');
+  if (c != 0)
+    line.append_char(char(c));
+  for (;;) {
+    c = read_char_wait();
+    if ((c <= 0 && at_eof()) || c == '\r' || c == '\n')
+      return line;
+    if (c != 0)
+      line.append_char(char(c));
+  }
+}
+
+int cl_f::read_char(int *code)
+{
+  if (input_count() > 0) {
+    int c = take_input();
+    if (code)
+      *code = c;
+    return 1;
+  }
+  return (at_end || file_id < 0) ? 0 : -1;
+}
+
+bool cl_f::at_eof() { return file_id < 0 || (at_end && input_count() == 0); }
 
 int cl_f::write(const char *buf, int count)
 {
@@ -135,6 +256,21 @@ int cl_io::determine_type()
   if (S_ISCHR(st.st_mode))
     return type = (file_id <= 2 && terminal) ? F_CONSOLE : F_FILE;
   return type = F_UNKNOWN;
+}
+
+// Files are read as they are; every other kind only when poll says that
+// input is waiting.
+int cl_io::check_input()
+{
+  if (file_id < 0 || type == F_LISTENER)
+    return input_count() > 0;
+  if (type != F_FILE) {
+    struct pollfd p = { file_id, POLLIN, 0 };
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR)))
+      return input_count() > 0;
+  }
+  fill_input();
+  return input_count() > 0;
 }
 
 cl_f *new_fd_io(int fd, const char *mode)
