@@ -15,6 +15,41 @@ class cl_console_base;
 class cl_decoder_list;
 class cl_address_decoder;
 
+// The range of one dump request; a dump updates it.
+class cl_dump_ads : public cl_base
+{
+public:
+  virtual void set_start(t_addr a)
+  {
+    start = a;
+    start_given = true;
+  }
+  virtual void set_stop(t_addr a)
+  {
+    stop = a;
+    stop_given = true;
+  }
+  virtual void set_range(t_addr first, t_addr last)
+  {
+    set_start(first);
+    set_stop(last);
+  }
+  virtual void set_start_eight(t_addr a) { set_range(a, a + 7); }
+
+  t_addr start = 0;
+  t_addr stop = 0;
+  bool start_given = false;
+  bool stop_given = false;
+};
+
+// Dump formats.
+enum dump_format
+{
+  df_hex = 0,        // plain hex
+  df_labelled = 1,   // hex with labels; disassembly of the code memory
+  df_bits = 2,       // bit breakdown
+};
+
 class cl_memory : public cl_base
 {
 public:
@@ -35,6 +70,25 @@ public:
   virtual bool is_address_space() { return false; }
   virtual void report_invalid_address(t_addr addr);
   virtual void report_non_decoded(t_addr addr);
+
+  // Output of a range (framework/dump.cc). Each answers the next dump
+  // address, where a request without a start begins.
+  virtual t_addr dump(int fmt, cl_dump_ads *range, int bit_high, int bit_low, int per_line,
+                      cl_console_base *con);
+  virtual t_addr dump_default(int fmt, cl_dump_ads *range, int per_line, cl_console_base *con)
+  {
+    return dump(fmt, range, -1, -1, per_line, con);
+  }
+  virtual t_addr dump_range(t_addr addr, int bit_high, int bit_low, cl_console_base *con);
+  virtual t_addr print_text(cl_dump_ads *range, int per_line, cl_console_base *con);
+  virtual t_addr write_raw_text(cl_dump_ads *range, int per_line, cl_console_base *con);
+  virtual t_addr write_ihex(cl_dump_ads *range, int record_length, cl_console_base *con);
+  virtual t_addr dump_fixed_format(cl_dump_ads *range, int per_line, cl_console_base *con)
+  {
+    return dump(df_labelled, range, -1, -1, per_line, con);
+  }
+  virtual bool search_next(bool case_sensitive, const t_mem *pattern, int count, t_addr *position);
+
   virtual t_addr lowest_valid_address() { return start_address; }
   virtual t_addr highest_valid_address() { return start_address + size - 1; }
   virtual t_mem read(t_addr addr) = 0;
@@ -52,6 +106,7 @@ public:
   t_addr get_start_address() { return start_address; }
   int get_width() { return width; }
   t_mem get_data_mask() { return data_mask; }
+  t_addr get_dump_next() const { return dump_next; }
   void set_alias(const char *text) { alias = text; }
   void hide(bool on = true) { hidden = on; }
   bool is_hidden() const { return hidden; }
@@ -69,6 +124,14 @@ protected:
   bool hidden;
   chars alias;
   t_addr dump_next;
+
+private:
+  // Stores where the next dump begins: after a, or the lowest valid address
+  // once a has left the valid range.
+  t_addr set_dump_next(t_addr a);
+  // The start of a range brought into the valid addresses; false when
+  // nothing is left to print.
+  bool clip_start(cl_dump_ads *range, t_addr &start);
 };
 
 class cl_chip_data : public cl_memory
