@@ -2,12 +2,17 @@
 
 #include "console/commander.h"
 #include "console/console.h"
+#include "console/stream.h"
+#include "framework/loaders.h"
 #include "framework/options.h"
 
 cl_app::cl_app()
   : commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0),
-    sim(nullptr), period(0), cyc(0), trace(0)
+    console_print(0), sim(nullptr), period(0), cyc(0), trace(0)
 {
+  // The framework opens program and symbol files through the console's
+  // streams.
+  file_io_opener = new_file_io;
   period_cell.init();
   cyc_cell.init();
 }

@@ -39,6 +39,9 @@ public:
   cl_console_stdout *stdout_console;
   cl_options *options;   // "options": limit 2, delta 2, duplicates allowed
   uint8_t quiet;
+  // -D debug output through the console: the Intel HEX loader's count line
+  // goes to the console instead of standard output.
+  uint8_t console_print;
   cl_sim *sim;
   // Cycles between input checks of the run loop and cycles executed, with
   // the cells that the controller publishes as "cperiod" and "ccyc".

@@ -234,17 +234,15 @@ long strtol32(const char *src, char **end, int base)
   return v;
 }
 
-int chars::int_value() const
+// The sign and base prefix of a number text; answers where its digits begin.
+static const char *number_digits(const char *p, long &sign, int &base)
 {
-  if (length == 0)
-    return 0;
-  const char *p = text;
-  long sign = 1;
+  sign = 1;
   if (*p == '+' || *p == '-') {
     sign = (*p == '-') ? -1 : 1;
     p++;
   }
-  int base = 10;
+  base = 10;
   if (*p == '0') {
     switch (p[1]) {
     case 'B': case 'b': base = 2; p += 2; break;
@@ -254,7 +252,30 @@ int chars::int_value() const
     default: base = 8; p += 1; break;
     }
   }
+  return p;
+}
+
+int chars::int_value() const
+{
+  if (length == 0)
+    return 0;
+  long sign;
+  int base;
+  const char *p = number_digits(text, sign, base);
   return int(strtol32(p, nullptr, base) * sign);
+}
+
+uint32_t chars::uint_value() const
+{
+  if (length == 0)
+    return 0;
+  long sign;
+  int base;
+  const char *p = number_digits(text, sign, base);
+  unsigned long long v = strtoull(p, nullptr, base);
+  if (v > UINT32_MAX)
+    v = UINT32_MAX;
+  return sign < 0 ? 0u - uint32_t(v) : uint32_t(v);
 }
 
 bool chars::equal_nocase(const char *other) const

@@ -44,6 +44,8 @@ public:
   uint64_t hex_value() const;
   uint32_t hex_digits_value() const;
   int int_value() const;
+  // The same prefixes as int_value, read as an unsigned 32-bit value.
+  uint32_t uint_value() const;
   bool equal_nocase(const char *text) const;
 
   const char *c_str() const { return text; }

@@ -26,6 +26,9 @@ class cl_cvar;
 class cl_var;
 class cl_cmdset;
 class cl_console_base;
+class cl_f;
+class cl_inspec;
+struct name_entry;
 
 // Stop codes: 0 goes on, anything above 99 ends a run.
 enum stop_code
@@ -262,6 +265,21 @@ public:
   virtual cl_address_space *rom() { return rom_space; }
   virtual void remove_chip(cl_memory_chip *chip);
 
+  // Program and symbol files. Counts are the words (bytes for OMF and
+  // S-records) handed to store_loaded_word, or the variables made.
+  virtual cl_f *open_program_file(const char *aname);
+  virtual long download(cl_console_base *con, const chars &spec);
+  virtual long load_by_spec(const char *spec, bool check);
+  virtual long read_file(const chars &spec, cl_console_base *con, bool check);
+  virtual bool store_loaded_word(cl_inspec *spec, t_addr addr, t_mem value, bool check);
+  virtual long load_ihex(cl_inspec *spec, cl_f *f, bool check);
+  virtual long load_omf(cl_inspec *spec, cl_f *f, bool check);
+  virtual long load_asc(cl_inspec *spec, cl_f *f, bool check);
+  virtual long load_p2h(cl_inspec *spec, cl_f *f, bool check);
+  virtual long load_s19(cl_inspec *spec, cl_f *f, bool check);
+  virtual long load_cdb(cl_f *f);
+  virtual long load_map(cl_f *f);
+
   // Hardware elements
   virtual void add_hw(cl_hw *hw);
   virtual void init_and_add_hw(cl_hw *hw);
@@ -344,6 +362,14 @@ public:
   {
     return addr + t_addr(instruction_length(addr));
   }
+  // Symbol lookup in the variable registry (framework/symbols.cc).
+  virtual cl_var *cell_name_text(t_addr addr, cl_memory *mem, int bit_high, int bit_low,
+                                 cl_console_base *con, const char *prefix);
+  virtual bool symbol_value(const char *aname, cl_memory **mem, t_addr *addr);
+  virtual bool find_var(const char *aname, cl_memory_cell **cell);
+  virtual const name_entry *find_name_in_table(const name_entry *table, char *aname);
+  virtual chars address_name(cl_memory_cell *cell, int bit_high, int bit_low);
+  virtual chars cell_symbol(cl_memory_cell *cell) { return address_name(cell, -1, -1); }
   virtual t_mem read_word(cl_memory *mem, t_addr addr);
   virtual cl_cvar *var_by_name(const char *aname);
   virtual cl_memory *code_memory(t_addr addr, t_addr *out);
