@@ -7,7 +7,6 @@
 #include "cpu/hc12_disasm.h"
 #include "cpu/hc12_length.h"
 #include "cpu/hc12_wrap.h"
-#include "framework/decoders.h"
 
 cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
 {
@@ -39,18 +38,8 @@ int cl_m68hc12::init()
   return 0;
 }
 
-// The code space "rom" over the first 64 KiB of a 4 MiB chip.
-void cl_m68hc12::make_memories()
-{
-  rom_space = new cl_address_space("rom", 0, 0x10000, 8);
-  rom_space->init();
-  address_spaces->add_memory(rom_space);
-  cl_memory_chip *chip = new_memory_chip("rom_chip", 0x400000, 8, -1);
-  memchips->add_memory(chip);
-  auto *d = new cl_address_decoder(rom_space, chip, 0, 0xFFFF, 0);
-  rom_space->get_decoders()->add(d);
-  d->activate(nullptr);
-}
+// Only the first 64 KiB of the 4 MiB chip are decoded.
+void cl_m68hc12::make_memories() { make_code_space(0x400000); }
 
 void cl_m68hc12::reset()
 {
@@ -112,15 +101,18 @@ int cl_m68hc12::run_instruction()
 }
 
 // The decoded count of the cycle code, then the extra cycles of a taken
-// branch; the tick adds both to the instruction's cycle total.
+// branch; the tick adds both to the instruction's cycle total. Both are used
+// up, so a finish without an instruction (an idle controller) ticks nothing.
 void cl_m68hc12::tick_cycles()
 {
   const int count = cycle_count();
   cycle_code = 0;
   if (count)
     tick(count);
-  if (extra_cycles)
+  if (extra_cycles) {
     tick(extra_cycles);
+    extra_cycles = 0;
+  }
 }
 
 int cl_m68hc12::finish_instruction()

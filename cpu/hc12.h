@@ -34,6 +34,8 @@ class cl_m68hc12 : public cl_m68hcbase
 {
 public:
   explicit cl_m68hc12(cl_sim *asim);
+  cl_m68hc12(const cl_m68hc12 &) = delete;
+  cl_m68hc12 &operator=(const cl_m68hc12 &) = delete;
   ~cl_m68hc12() override;
 
   int init() override;

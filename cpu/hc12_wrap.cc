@@ -35,22 +35,19 @@ UC_HEX256(HC12_DEFAULT_SETUP)
 
 // --------------------------------------------------------------- cl_12wrap
 
-#define HC12_SETUP(op, text, length, cycles)                                                    \
-  void cl_12wrap::setup_op_##op()                                                             \
+// One override per opcode of the map: handler, row, cycle code.
+#define HC12_SETUP(suffix, table, handler, page, op, text, length, cycles)                      \
+  void cl_12wrap::setup##suffix##op()                                                         \
   {                                                                                           \
-    page0[0x##op] = hc12_op_##op;                                                             \
-    set_disassembly_row(0, 0x##op, text, ' ', length);                                        \
-    set_cycle_code(0, 0x##op, cycles);                                                        \
+    table[0x##op] = handler##op;                                                              \
+    set_disassembly_row(page, 0x##op, text, ' ', length);                                     \
+    set_cycle_code(page, 0x##op, cycles);                                                     \
   }
-HC12_PAGE0(HC12_SETUP)
-#undef HC12_SETUP
-
-#define HC12_SETUP(op, text, length, cycles)                                                    \
-  void cl_12wrap::setup_op18_##op()                                                           \
-  {                                                                                           \
-    page18[0x##op] = hc12_op18_##op;                                                          \
-    set_disassembly_row(0x18, 0x##op, text, ' ', length);                                     \
-    set_cycle_code(0x18, 0x##op, cycles);                                                     \
-  }
-HC12_PAGE18(HC12_SETUP)
+#define HC12_SETUP_PAGE0(op, text, length, cycles) HC12_SETUP(_op_, page0, hc12_op_, 0, op, text, length, cycles)
+#define HC12_SETUP_PAGE18(op, text, length, cycles)                                             \
+  HC12_SETUP(_op18_, page18, hc12_op18_, 0x18, op, text, length, cycles)
+HC12_PAGE0(HC12_SETUP_PAGE0)
+HC12_PAGE18(HC12_SETUP_PAGE18)
+#undef HC12_SETUP_PAGE18
+#undef HC12_SETUP_PAGE0
 #undef HC12_SETUP

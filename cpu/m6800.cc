@@ -97,12 +97,16 @@ int cl_m6800::init()
 
 void cl_m6800::install_cc_operator() { cell_CC.append_operator(new cl_cc_operator(&cell_CC)); }
 
-void cl_m6800::make_memories()
+void cl_m6800::make_memories() { make_code_space(0x10000); }
+
+// The code space "rom" of 0x10000 cells over the start of a chip "rom_chip"
+// of byte words, filled at random.
+void cl_m6800::make_code_space(t_addr chip_size)
 {
   rom_space = new cl_address_space("rom", 0, 0x10000, 8);
   rom_space->init();
   address_spaces->add_memory(rom_space);
-  cl_memory_chip *chip = new_memory_chip("rom_chip", 0x10000, 8, -1);
+  cl_memory_chip *chip = new_memory_chip("rom_chip", chip_size, 8, -1);
   memchips->add_memory(chip);
   auto *d = new cl_address_decoder(rom_space, chip, 0, 0xFFFF, 0);
   rom_space->get_decoders()->add(d);
@@ -244,12 +248,26 @@ t_mem cl_m6800::direct_word()
 
 // ------------------------------------------------------ flag-setting operations
 
-int cl_m6800::sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
+// The result to its cell, then the flags through the CC cell.
+int cl_m6800::write_result(cl_memory_cell *cell, alu8 r)
 {
-  alu8 r = m6800_sub8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC);
   cell->write(r.result);
   write_cc(r.cc);
   return 0;
+}
+
+// NEG, ASR and ASL hand the cell their byte sign-extended to the full value:
+// the cell's mask reduces it, but an operator of the cell sees the wide value.
+int cl_m6800::write_sign_extended(cl_memory_cell *cell, alu8 r)
+{
+  cell->write(t_mem(int32_t(int8_t(r.result))));
+  write_cc(r.cc);
+  return 0;
+}
+
+int cl_m6800::sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
+{
+  return write_result(cell, m6800_sub8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
 }
 
 int cl_m6800::sub8(cl_memory_cell *cell, t_mem m) { return sub8_with_carry(cell, m & 0xFF, 0); }
@@ -264,94 +282,56 @@ int cl_m6800::cmp8(t_mem d, t_mem m)
 
 int cl_m6800::add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
 {
-  alu8 r = m6800_add8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_add8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
 }
 
 int cl_m6800::add8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 0); }
 
 int cl_m6800::adc8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 1); }
 
-namespace {
-
-// The byte sign-extended to the full value: NEG, ASR and ASL hand their
-// result to the cell this way, so an operator of the cell sees the wide value.
-constexpr t_mem sign_extended(uint8_t r) { return t_mem(int32_t(int8_t(r))); }
-
-}  // namespace
-
 int cl_m6800::neg8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_neg8(uint8_t(cell->read()), CC);
-  cell->write(sign_extended(r.result));
-  write_cc(r.cc);
-  return 0;
+  return write_sign_extended(cell, m6800_neg8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::com8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_com8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_com8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::lsr8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_lsr8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_lsr8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::ror8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_ror8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_ror8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::asr8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_asr8(uint8_t(cell->read()), CC);
-  cell->write(sign_extended(r.result));
-  write_cc(r.cc);
-  return 0;
+  return write_sign_extended(cell, m6800_asr8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::asl8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_asl8(uint8_t(cell->read()), CC);
-  cell->write(sign_extended(r.result));
-  write_cc(r.cc);
-  return 0;
+  return write_sign_extended(cell, m6800_asl8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::rol8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_rol8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_rol8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::dec8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_dec8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_dec8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::inc8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_inc8(uint8_t(cell->read()), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_inc8(uint8_t(cell->read()), CC));
 }
 
 int cl_m6800::tst8(t_mem value)
@@ -362,18 +342,12 @@ int cl_m6800::tst8(t_mem value)
 
 int cl_m6800::clr8(cl_memory_cell *cell)
 {
-  alu8 r = m6800_clr8(CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_clr8(CC));
 }
 
 int cl_m6800::and8(cl_memory_cell *cell, t_mem m)
 {
-  alu8 r = m6800_and8(uint8_t(cell->read()), uint8_t(m), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_and8(uint8_t(cell->read()), uint8_t(m), CC));
 }
 
 int cl_m6800::bit8(t_mem d, t_mem m)
@@ -384,18 +358,12 @@ int cl_m6800::bit8(t_mem d, t_mem m)
 
 int cl_m6800::eor8(cl_memory_cell *cell, t_mem m)
 {
-  alu8 r = m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC));
 }
 
 int cl_m6800::or8(cl_memory_cell *cell, t_mem m)
 {
-  alu8 r = m6800_or8(uint8_t(cell->read()), uint8_t(m), CC);
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
+  return write_result(cell, m6800_or8(uint8_t(cell->read()), uint8_t(m), CC));
 }
 
 int cl_m6800::load8(cl_memory_cell *cell, t_mem value)

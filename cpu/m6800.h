@@ -186,6 +186,12 @@ public:
   void write_cc(t_mem v) { cell_CC.write_cc(v); }
   uint16_t D() const { return uint16_t(acc.A << 8 | acc.B); }
 
+protected:
+  void make_code_space(t_addr chip_size);
+  int write_result(cl_memory_cell *cell, alu8 r);
+  int write_sign_extended(cl_memory_cell *cell, alu8 r);
+
+public:
   alignas(2) m6800_ab acc{};
   uint8_t CC = 0;
   uint16_t IX = 0;

@@ -11,15 +11,10 @@
 int main(int argc, char **argv)
 {
   const char *loop = argc > 1 ? argv[1] : DA660_BENCH_LOOP;
+  hc12run_controller uc;
   hc12run_options options;
   std::string error;
-  if (!hc12run_parse({ "--load", std::string(loop) + "@0x4000", "--pc", "0x4000" }, options, error)) {
-    fprintf(stderr, "hc12_bench: %s\n", error.c_str());
-    return 2;
-  }
-  hc12run_controller uc;
-  uc.init();
-  if (!hc12run_prepare(uc, options, error)) {
+  if (!hc12run_setup(uc, { "--load", std::string(loop) + "@0x4000", "--pc", "0x4000" }, options, error)) {
     fprintf(stderr, "hc12_bench: %s\n", error.c_str());
     return 2;
   }

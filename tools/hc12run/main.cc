@@ -22,16 +22,11 @@ const char usage[] =
 
 int main(int argc, char **argv)
 {
+  hc12run_controller uc;
   hc12run_options options;
   std::string error;
-  if (!hc12run_parse(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+  if (!hc12run_setup(uc, std::vector<std::string>(argv + 1, argv + argc), options, error)) {
     fprintf(stderr, "hc12run: %s\n%s", error.c_str(), usage);
-    return 2;
-  }
-  hc12run_controller uc;
-  uc.init();
-  if (!hc12run_prepare(uc, options, error)) {
-    fprintf(stderr, "hc12run: %s\n", error.c_str());
     return 2;
   }
   const hc12run_result result = hc12run_execute(uc, options.limits);

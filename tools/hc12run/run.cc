@@ -226,6 +226,15 @@ bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string
   return true;
 }
 
+bool hc12run_setup(cl_m68hc12 &uc, const std::vector<std::string> &args, hc12run_options &options,
+                   std::string &error)
+{
+  if (!hc12run_parse(args, options, error))
+    return false;
+  uc.init();
+  return hc12run_prepare(uc, options, error);
+}
+
 std::string hc12run_report(cl_m68hc12 &uc, const hc12run_result &result, const hc12run_options &options)
 {
   char line[200];

@@ -85,6 +85,11 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
 // read or does not fit.
 bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error);
 
+// Parses the arguments, initialises the controller and prepares it: the
+// steps of hc12run before the run; false with a message on a bad argument.
+bool hc12run_setup(cl_m68hc12 &uc, const std::vector<std::string> &args, hc12run_options &options,
+                   std::string &error);
+
 // The result line and one line per dump, each ending in a new line.
 std::string hc12run_report(cl_m68hc12 &uc, const hc12run_result &result, const hc12run_options &options);
 
