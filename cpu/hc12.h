@@ -127,6 +127,8 @@ public:
   virtual int tbl();
   virtual int etbl();
   virtual int mem();
+  // REV runs one rule byte per step and puts PC back to its own start until
+  // the list ends; it sets jump_mark then, so the step is no jump to itself.
   virtual int rev();
 
   // Stack and moves.
@@ -196,6 +198,8 @@ public:
   // Timing state of the current instruction: the cycle code loaded from the
   // tables (the loop primitives set 3), the cycle class that indexed
   // addressing leaves (0, 1 or 2) and the extra cycles of a taken branch.
+  // The code is kept apart from the instruction's cycle total (inst_ticks):
+  // a tick within an instruction adds to the total, never to the code.
   int32_t cycle_code = 0;
   int cycle_class = 0;
   int extra_cycles = 0;
