@@ -1,0 +1,293 @@
+#include "cpu/hc12.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "console/console.h"
+#include "cpu/hc12_disasm.h"
+#include "cpu/hc12_length.h"
+#include "cpu/hc12_wrap.h"
+
+cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
+{
+  hc12_set_default_rows();
+  wrap = new cl_12wrap();
+  wrap->init();
+}
+
+cl_m68hc12::~cl_m68hc12()
+{
+  drop_register_cell_operators();
+  delete wrap;
+}
+
+int cl_m68hc12::init()
+{
+  cl_m68hcbase::init();
+  register_cell_var(&cell_TMP2, &TMP2, "TMP2", "CPU register TMP2");
+  register_cell_var(&cell_TMP3, &TMP3, "TMP3", "CPU register TMP3");
+  cl_memory_cell *const transfer[8] = { &cell_A, &cell_B, &cell_CC, &cell_TMP3,
+                                        &cell_D, &cell_IX, &cell_IY, &cell_SP };
+  cl_memory_cell *const loop[8] = { &cell_A, &cell_B, nullptr, nullptr, &cell_D, &cell_IX, &cell_IY, &cell_SP };
+  for (int i = 0; i < 8; i++) {
+    transfer_registers[i] = transfer[i];
+    loop_registers[i] = loop[i];
+  }
+  for (uc_handler &entry : m6800_dispatch)
+    entry = invalid_op_stub;
+  return 0;
+}
+
+// Only the first 64 KiB of the 4 MiB chip are decoded.
+void cl_m68hc12::make_memories() { make_code_space(0x400000); }
+
+void cl_m68hc12::reset()
+{
+  cl_uc::reset();
+  write_cc(0xC0);
+  PC = read_word(rom(), vector_reset);
+  tick(6);
+  CC = m6800_cc::S | m6800_cc::X | m6800_cc::I;
+  fuzzy_state = 0;
+}
+
+// ------------------------------------------------------- instruction cycle
+
+void cl_m68hc12::begin_fields()
+{
+  cycle_code = 0;
+  interrupt_hold_off = 0;
+  index_cell = &cell_IX;
+  extra_cycles = 0;
+  cycle_class = 0;
+}
+
+void cl_m68hc12::begin_instruction()
+{
+  cl_uc::begin_instruction();
+  begin_fields();
+}
+
+void cl_m68hc12::begin_instruction_fast()
+{
+  cl_uc::begin_instruction_fast();
+  begin_fields();
+}
+
+int cl_m68hc12::run_instruction()
+{
+  instPC = PC;
+  t_mem code;
+  if (fetch_or_break(&code))
+    return resBREAKPOINT;
+  hc12_handler handler;
+  if (code == 0x18) {
+    code = fetch() & 0xFF;
+    cycle_code = hc12_cycles18[code];
+    handler = wrap->page18[code];
+  } else if (code == 0x04) {
+    return loop_primitive(fetch());
+  } else {
+    code &= 0xFF;
+    cycle_code = hc12_cycles[code];
+    handler = wrap->page0[code];
+  }
+  if (!handler)
+    return resINV_INST;
+  int r = handler(this, code);
+  if (r == resNOT_DONE)
+    report_unknown_code(rom_space->get(instPC));
+  return r;
+}
+
+// The decoded count of the cycle code, then the extra cycles of a taken
+// branch; the tick adds both to the instruction's cycle total. Both are used
+// up, so a finish without an instruction (an idle controller) ticks nothing.
+void cl_m68hc12::tick_cycles()
+{
+  const int count = cycle_count();
+  cycle_code = 0;
+  if (count)
+    tick(count);
+  if (extra_cycles) {
+    tick(extra_cycles);
+    extra_cycles = 0;
+  }
+}
+
+int cl_m68hc12::finish_instruction()
+{
+  tick_cycles();
+  return cl_uc::finish_instruction();
+}
+
+void cl_m68hc12::finish_instruction_fast()
+{
+  tick_cycles();
+  cl_uc::finish_instruction_fast();
+}
+
+// -------------------------------------------------------- stacking, traps
+
+void cl_m68hc12::push_all_registers(int)
+{
+  const uint8_t frame[9] = { uint8_t(PC), uint8_t(PC >> 8), uint8_t(IY), uint8_t(IY >> 8), uint8_t(IX),
+                             uint8_t(IX >> 8), acc.A, acc.B, CC };
+  for (uint8_t byte : frame) {
+    SP = uint16_t(SP - 1);
+    rom_space->write(SP, byte);
+  }
+}
+
+void cl_m68hc12::pull_all_registers(int)
+{
+  auto pull = [this] {
+    uint8_t byte = uint8_t(rom_space->read(SP));
+    SP = uint16_t(SP + 1);
+    return byte;
+  };
+  CC = pull();
+  acc.B = pull();
+  acc.A = pull();
+  IX = uint16_t(pull() << 8);
+  IX |= pull();
+  IY = uint16_t(pull() << 8);
+  IY |= pull();
+  t_addr pc = t_addr(pull()) << 8;
+  PC = pc | pull();
+}
+
+int cl_m68hc12::unimplemented_opcode_trap()
+{
+  push_all_registers(0);
+  write_cc(CC | m6800_cc::I);
+  PC = read_word(rom(), vector_trap);
+  return resGO;
+}
+
+int cl_m68hc12::branch_if(t_addr target, int condition)
+{
+  if (condition) {
+    extra_cycles += 2;
+    PC = target & 0xFFFF;
+  }
+  return resGO;
+}
+
+int cl_m68hc12::loop_primitive(t_mem postbyte)
+{
+  cycle_code = 3;
+  const t_mem offset = fetch() & 0xFF;
+  if ((postbyte & 0xC0) == 0xC0)
+    return resINV_INST;
+  cl_memory_cell *cell = loop_registers[postbyte & 7];
+  if (!cell)
+    return resINV_INST;
+  if (postbyte & 0x80)
+    cell->write(cell->get() + 1);
+  else if (!(postbyte & 0x40))
+    cell->write(cell->get() - 1);
+  const t_mem value = cell->read();
+  const bool branch = (postbyte & 0x20) ? value != 0 : value == 0;
+  if (branch) {
+    PC = (PC + offset - ((postbyte & 0x10) ? 0x100 : 0)) & 0xFFFF;
+    // A loop that branches back to itself ends when its register does: it
+    // is no endless jump to itself.
+    jump_mark = true;
+  }
+  return resGO;
+}
+
+// ------------------------------------------------------------- disassembly
+
+namespace {
+
+hc12_disassembler disassembler_of(cl_m68hc12 *uc)
+{
+  cl_address_space *rom = uc->rom();
+  auto get = [rom](uint16_t address) { return uint8_t(rom->get(address)); };
+  hc12_dis_registers registers;
+  registers.ix = uc->IX;
+  registers.iy = uc->IY;
+  registers.sp = uc->SP;
+  registers.a = uc->acc.A;
+  registers.b = uc->acc.B;
+  return hc12_disassembler(get, get, registers);
+}
+
+}  // namespace
+
+const dis_row *cl_m68hc12::dis_table() { return hc12_dis_rows; }
+
+const dis_row *cl_m68hc12::dis_row_at(t_mem addr)
+{
+  const dis_row *row = disassembler_of(this).row_at(addr);
+  return row ? row : &hc12_dis_rows[hc12_rows_per_page - 1];
+}
+
+int cl_m68hc12::instruction_length(t_addr addr)
+{
+  cl_address_space *r = rom();
+  return hc12_instruction_length([r](uint16_t a) { return uint8_t(r->get(a)); }, addr);
+}
+
+char *cl_m68hc12::disassemble(t_addr addr, const char **comment)
+{
+  dis_comment.clear();
+  std::string text = disassembler_of(this).disassemble(addr, comment ? &dis_comment : nullptr);
+  if (comment)
+    *comment = dis_comment.c_str();
+  return strdup(text.c_str());
+}
+
+// --------------------------------------------------------- register display
+
+namespace {
+
+char printable(uint8_t c) { return isprint(c) ? char(c) : '.'; }
+
+// One line of the 8 bytes from an address on, as the memory dump prints
+// them: address, values, characters.
+void dump_eight(cl_console_base *con, cl_address_space *rom, t_addr start)
+{
+  const t_addr end = start + 8 > 0x10000 ? 0x10000 : start + 8;
+  con->color_printf("dump_address", rom->get_addr_format(), unsigned(start));
+  for (t_addr a = start; a < end; a++)
+    con->color_printf("dump_number", " %02x", unsigned(rom->read(a) & 0xFF));
+  con->printf("%-*s", int((8 - (end - start)) * 3 + 1), "");
+  for (t_addr a = start; a < end; a++)
+    con->color_printf("dump_char", "%c", printable(uint8_t(rom->read(a))));
+  con->printf("\n");
+}
+
+}  // namespace
+
+void cl_m68hc12::print_registers(cl_console_base *con)
+{
+  if (!con)
+    return;
+  con->set_color("answer");
+  con->printf("A= $%02x %3d %+4d %c  ", acc.A, acc.A, int(int8_t(acc.A)), printable(acc.A));
+  con->printf("B= $%02x %3d %+4d %c  ", acc.B, acc.B, int(int8_t(acc.B)), printable(acc.B));
+  con->printf("   D= $%04x %5d %+5d ", D(), D(), int(int16_t(D())));
+  con->printf("\n");
+  con->printf("CC= ");
+  for (int bit = 7; bit >= 0; bit--)
+    con->printf("%c", (CC >> bit) & 1 ? '1' : '0');
+  con->printf("                          TMP2= $%04x %5d %+5d", TMP2, TMP2, int(int16_t(TMP2)));
+  con->printf("\n");
+  con->printf("    SXHINZVC");
+  con->printf("                          TMP3= $%04x %5d %+5d", TMP3, TMP3, int(int16_t(TMP3)));
+  con->printf("\n");
+  const struct
+  {
+    const char *label;
+    t_addr start;
+  } dumps[3] = { { "IX= ", IX }, { "IY= ", IY }, { "SP= ", SP } };
+  for (const auto &d : dumps) {
+    con->printf("%s", d.label);
+    dump_eight(con, rom(), d.start);
+    con->set_color("answer");
+  }
+  print_disassembly_line(PC, con);
+}

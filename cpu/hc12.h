@@ -1,0 +1,232 @@
+// The HC12 (CPU12) core: one instruction at a time through the opcode
+// wrapper's handler tables, with the cycle accounting by cycle code and cycle
+// class, indexed addressing, stacking and the operations the instruction
+// handlers are built from.
+//
+// One step (cl_uc::do_instruction): begin_instruction, run_instruction, which
+// fetches the opcode (0x18: and the second byte; 0x04: the loop primitive),
+// loads the cycle code of the opcode and calls its handler, then
+// finish_instruction, which ticks the decoded cycle count and the extra cycles
+// of taken branches, writes PC back through its cell, ticks the hardware and
+// reports what the instruction collected.
+//
+// Handlers: hc12_op_XX (page 0) and hc12_op18_XX (after the prefix 0x18), each
+// (controller, opcode byte; for page 0x18 the second byte) -> stop code: 0 to
+// go on, 111 for an instruction that is not implemented (reported once by the
+// run step), anything else to stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cpu/hc12_indexed.h"
+#include "cpu/hc12_tables.h"
+#include "cpu/m6800.h"
+#include "framework/memory.h"
+
+class cl_12wrap;
+class cl_m68hc12;
+class cl_hc12_cpu;
+
+typedef int (*hc12_handler)(cl_m68hc12 *uc, t_mem code);
+
+class cl_m68hc12 : public cl_m68hcbase
+{
+public:
+  explicit cl_m68hc12(cl_sim *asim);
+  cl_m68hc12(const cl_m68hc12 &) = delete;
+  cl_m68hc12 &operator=(const cl_m68hc12 &) = delete;
+  ~cl_m68hc12() override;
+
+  int init() override;
+  const char *id_string() override { return "M68HC12"; }
+  void reset() override;
+  void make_memories() override;
+  double default_xtal() override { return 8000000; }
+  int longest_instruction() override { return 6; }
+  void install_cc_operator() override {}
+  // The byte at PC; PC advances under its mask; one fetch counted.
+  t_mem fetch() override
+  {
+    const t_mem code = rom_space->read(PC);
+    PC = (PC + 1) & PC_mask;
+    fetches++;
+    return code;
+  }
+  void begin_instruction() override;
+  void begin_instruction_fast() override;
+  int run_instruction() override;
+  int finish_instruction() override;
+  void finish_instruction_fast() override;
+  void print_registers(cl_console_base *con) override;
+  const dis_row *dis_table() override;
+  // The row of the instruction at an address (page 0x18 after the prefix).
+  const dis_row *dis_row_at(t_mem addr) override;
+  int instruction_length(t_addr addr) override;
+  // The text is the caller's to free; the comment stays valid until the next
+  // disassembly.
+  char *disassemble(t_addr addr, const char **comment) override;
+  // Nine-byte stacking; the flag is ignored.
+  void push_all_registers(int no_cycles) override;
+  void pull_all_registers(int no_cycles) override;
+  // A taken short branch adds two extra cycles.
+  int branch_if(t_addr target, int condition) override;
+
+  // Indexed addressing. indexed_address takes the postbyte and its extension
+  // bytes from PC (position null: execution mode) or from memory at
+  // *position, which it advances (position mode). The PC base of a
+  // PC-relative postbyte is pc_base when it is not 0, otherwise the address
+  // just after the postbyte. An auto increment/decrement is written back
+  // through the register's cell in execution mode, and in position mode only
+  // with write_back. For the indirect forms, *page (when given) receives the
+  // byte two after the pointer. Leaves the cycle class of the postbyte.
+  virtual uint16_t sign_extend8(t_mem value);
+  virtual int indexed_mode_class(t_mem postbyte);
+  virtual bool indexed_is_indirect(t_mem postbyte);
+  virtual bool indexed_is_pc_relative(t_mem postbyte);
+  virtual t_addr indexed_address(t_addr *position, uint8_t *page, uint16_t pc_base, int write_back);
+  // Execution mode, no counting; the reads pass the cells' operators.
+  virtual t_mem indexed_read8();
+  virtual t_mem indexed_read16();
+  virtual cl_memory_cell *indexed_ea_cell();
+  // One write counted, then the cell.
+  virtual cl_memory_cell *indexed_ea_cell_for_write();
+  virtual t_addr indexed_ea();
+
+  // TFR, EXG, SEX.
+  virtual int transfer_exchange();
+  // TRAP: stacks the registers, sets I, PC from the vector at 0xFFF8.
+  virtual int unimplemented_opcode_trap();
+
+  // 16-bit arithmetic, multiply, divide, fuzzy, minimum/maximum and tables.
+  virtual int sub16(cl_memory_cell *cell, t_mem m);
+  virtual int add16(cl_memory_cell *cell, t_mem m);
+  virtual int cmp16(t_mem p, t_mem m);
+  virtual int lsr16(cl_memory_cell *cell);
+  virtual int lsl16(cl_memory_cell *cell);
+  virtual int inc16(cl_memory_cell *cell);
+  virtual int dec16(cl_memory_cell *cell);
+  virtual int ediv();
+  virtual int mul();
+  virtual int emul();
+  virtual int daa();
+  virtual int idiv();
+  virtual int fdiv();
+  virtual int emacs();
+  virtual int emuls();
+  virtual int edivs();
+  virtual int idivs();
+  virtual int maxa();
+  virtual int mina();
+  virtual int emaxd();
+  virtual int emind();
+  virtual int maxm();
+  virtual int minm();
+  virtual int emaxm();
+  virtual int eminm();
+  virtual int tbl();
+  virtual int etbl();
+  virtual int mem();
+  // REV runs one rule byte per step and puts PC back to its own start until
+  // the list ends; it sets jump_mark then, so the step is no jump to itself.
+  virtual int rev();
+
+  // Stack and moves.
+  virtual int push8(t_mem value);
+  virtual int pull8(cl_memory_cell *cell);
+  virtual int push16(t_mem value);
+  virtual int pull16(cl_memory_cell *cell);
+  virtual int movw_imid();
+  virtual int movb_imid();
+  virtual int movw_exid();
+  virtual int movb_exid();
+  virtual int movw_idid();
+  virtual int movb_idid();
+  virtual int movw_imex();
+  virtual int movb_imex();
+  virtual int movw_exex();
+  virtual int movb_exex();
+  virtual int movw_idex();
+  virtual int movb_idex();
+
+  // CALL.
+  virtual int call_extended();
+  virtual int call_indexed();
+
+  // Bit branches: get the operand cell (indexed, extended or direct), then
+  // the cell operation fetches the mask and the displacement, tests and
+  // branches.
+  virtual int brset_indexed();
+  virtual int brset_extended();
+  virtual int brset_direct();
+  virtual int brclr_indexed();
+  virtual int brclr_extended();
+  virtual int brclr_direct();
+  virtual int brset_cell(cl_memory_cell *cell);
+  virtual int brclr_cell(cl_memory_cell *cell);
+  virtual int jump(t_addr target);
+
+  // Control flow.
+  virtual int bsr();
+  virtual int jsr(t_addr target);
+  virtual int rtc();
+  virtual int rts();
+  virtual int swi();
+  virtual int return_from_interrupt();
+  virtual int long_branch(t_mem code);
+  // DBEQ ... IBNE; answers 0 or 106.
+  virtual int loop_primitive(t_mem postbyte);
+  virtual int andcc(t_mem mask);
+  virtual int orcc(t_mem mask);
+  virtual int lea(cl_memory_cell *cell);
+
+  // Memory of the code space at a 16-bit address (wrapped), through the
+  // cells' operators and without counting.
+  t_mem read_byte(t_addr addr) { return rom_space->read(addr & 0xFFFF); }
+  void write_byte(t_addr addr, t_mem value) { rom_space->write(addr & 0xFFFF, value); }
+  cl_memory_cell *cell_at(t_addr addr) { return rom_space->get_cell(addr & 0xFFFF); }
+
+  // The instruction's cycle count from its cycle code and the cycle class.
+  int cycle_count() const { return hc12_cycle_count(cycle_code, cycle_class); }
+  cl_12wrap *wrapper() { return wrap; }
+
+  uint16_t TMP2 = 0;
+  uint16_t TMP3 = 0;
+  cl_cell16 cell_TMP2;
+  cl_cell16 cell_TMP3;
+
+  // Timing state of the current instruction: the cycle code loaded from the
+  // tables (the loop primitives set 3), the cycle class that indexed
+  // addressing leaves (0, 1 or 2) and the extra cycles of a taken branch.
+  // The code is kept apart from the instruction's cycle total (inst_ticks):
+  // a tick within an instruction adds to the total, never to the code.
+  int32_t cycle_code = 0;
+  int cycle_class = 0;
+  int extra_cycles = 0;
+  // Set by an ANDCC that clears I: no interrupt before the next instruction.
+  uint8_t interrupt_hold_off = 0;
+  // Progress of the step-wise fuzzy rule evaluation and its pending rule
+  // byte; reset clears the state.
+  uint8_t fuzzy_state = 0;
+  uint8_t fuzzy_rule_byte = 0;
+
+  t_addr vector_trap = 0xFFF8;
+
+  // TFR/EXG register codes 0-7: A, B, CC, TMP3, D, IX, IY, SP. Code 3 reads
+  // TMP3 as a source and writes TMP2 as a destination.
+  cl_memory_cell *transfer_registers[8] = {};
+  const char *transfer_names[8] = { "A", "B", "CCR", "TMP3", "D", "X", "Y", "SP" };
+  // Loop-primitive register codes 0-7: A, B, none, none, D, IX, IY, SP.
+  cl_memory_cell *loop_registers[8] = {};
+  const char *loop_names[8] = { "A", "B", "-", "-", "D", "X", "Y", "SP" };
+
+  // The page-register element "cpu"; none in a controller without one.
+  cl_hc12_cpu *page_registers = nullptr;
+
+private:
+  void begin_fields();
+  void tick_cycles();
+
+  cl_12wrap *wrap;
+  std::string dis_comment;
+};

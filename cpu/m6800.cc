@@ -1,0 +1,462 @@
+#include "cpu/m6800.h"
+
+#include "framework/decoders.h"
+#include "framework/hw.h"
+#include "framework/memory.h"
+
+// ------------------------------------------------------------------ tables
+
+uc_handler m6800_dispatch[256];
+uc_handler m68hc_prefixed_dispatch[256];
+
+// clang-format off
+const int8_t m6800_cycles[256] = {
+  //0  1  2  3  4  5  6  7  8  9  A   B  C  D  E   F
+  0, 2, 0, 0, 0, 0, 2, 2, 4, 4, 2,  2, 2, 2, 2,  2,   // 0x
+  2, 2, 0, 0, 0, 0, 2, 2, 0, 2, 0,  2, 0, 0, 0,  0,   // 1x
+  4, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4,  4, 4, 4, 4,  4,   // 2x
+  4, 4, 4, 4, 4, 4, 4, 4, 0, 5, 0, 10, 0, 0, 9, 12,   // 3x
+  2, 0, 0, 2, 2, 0, 2, 2, 2, 2, 2,  0, 2, 2, 0,  2,   // 4x
+  2, 0, 0, 2, 2, 0, 2, 2, 2, 2, 2,  0, 2, 2, 0,  2,   // 5x
+  7, 0, 0, 7, 7, 0, 7, 7, 7, 7, 7,  0, 7, 7, 4,  7,   // 6x
+  6, 0, 0, 6, 6, 0, 6, 6, 6, 6, 6,  0, 6, 6, 3,  6,   // 7x
+  2, 2, 2, 0, 2, 2, 2, 0, 2, 2, 2,  2, 3, 8, 3,  0,   // 8x
+  3, 3, 3, 0, 3, 3, 3, 4, 3, 3, 3,  3, 4, 0, 4,  5,   // 9x
+  5, 5, 5, 0, 5, 5, 5, 6, 5, 5, 5,  5, 6, 8, 6,  7,   // Ax
+  4, 4, 4, 0, 4, 4, 4, 5, 4, 4, 4,  4, 5, 9, 5,  6,   // Bx
+  2, 2, 2, 0, 2, 2, 2, 0, 2, 2, 2,  2, 0, 0, 3,  0,   // Cx
+  3, 3, 3, 0, 3, 3, 3, 4, 3, 3, 3,  3, 0, 0, 4,  5,   // Dx
+  5, 5, 5, 0, 5, 5, 5, 6, 5, 5, 5,  5, 0, 0, 6,  7,   // Ex
+  4, 4, 4, 0, 4, 4, 4, 5, 4, 4, 4,  4, 0, 0, 5,  6,   // Fx
+};
+// clang-format on
+
+int invalid_op_stub(cl_uc *, t_mem) { return resINV_INST; }
+
+namespace {
+
+#define M6800_DISPATCHER(n)                                                                     \
+  int dispatch_op_##n(cl_uc *uc, t_mem code) { return uc->exec_op_##n(code); }               \
+  int dispatch_prefixed_op_##n(cl_uc *uc, t_mem code)                                         \
+  {                                                                                           \
+    return static_cast<cl_m68hcbase *>(uc)->exec_prefixed_op_##n(code);                       \
+  }
+UC_HEX256(M6800_DISPATCHER)
+#undef M6800_DISPATCHER
+
+#define M6800_DISPATCHER_ENTRY(n) dispatch_op_##n,
+constexpr uc_handler page0_dispatchers[256] = { UC_HEX256(M6800_DISPATCHER_ENTRY) };
+#undef M6800_DISPATCHER_ENTRY
+
+#define M6800_DISPATCHER_ENTRY(n) dispatch_prefixed_op_##n,
+constexpr uc_handler prefixed_dispatchers[256] = { UC_HEX256(M6800_DISPATCHER_ENTRY) };
+#undef M6800_DISPATCHER_ENTRY
+
+// Prefixed-page opcodes that run the page-0 instruction of the same byte.
+constexpr bool prefixed_runs_page0(int op)
+{
+  return (op >= 0x1C && op <= 0x1F) || op == 0x38 || op == 0x3A || op == 0x3C || op == 0x60 ||
+         op == 0x63 || op == 0x64 || (op >= 0x66 && op <= 0x6A) || (op >= 0x6C && op <= 0x6F) ||
+         op == 0x8F || (op >= 0xA0 && op <= 0xAB) || (op >= 0xAD && op <= 0xAF) ||
+         (op >= 0xE0 && op <= 0xED);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ cl_ccr
+
+t_mem cl_ccr::do_write(t_mem v)
+{
+  if (!(raw_read() & m6800_cc::X))
+    v &= ~t_mem(m6800_cc::X);
+  return cl_cell8::do_write(v);
+}
+
+// ---------------------------------------------------------------- cl_m6800
+
+cl_m6800::cl_m6800(cl_sim *asim) : cl_uc(asim) {}
+
+cl_m6800::~cl_m6800() { drop_register_cell_operators(); }
+
+int cl_m6800::init()
+{
+  cl_uc::init();
+  mop.bind(this);
+  for (int i = 0; i < 256; i++)
+    m6800_dispatch[i] = page0_dispatchers[i];
+  register_cell_var(&cell_A, &acc.A, "A", "CPU register A");
+  register_cell_var(&cell_B, &acc.B, "B", "CPU register B");
+  register_cell_var(&cell_CC, &CC, "CC", "CPU register CC");
+  register_cell_var(&cell_IX, &IX, "IX", "CPU register IX");
+  register_cell_var(&cell_SP, &SP, "SP", "CPU register SP");
+  install_cc_operator();
+  registers_stacked = false;
+  index_cell = &cell_IX;
+  return 0;
+}
+
+void cl_m6800::install_cc_operator() { cell_CC.append_operator(new cl_cc_operator(&cell_CC)); }
+
+void cl_m6800::make_memories() { make_code_space(0x10000); }
+
+// The code space "rom" of 0x10000 cells over the start of a chip "rom_chip"
+// of byte words, filled at random.
+void cl_m6800::make_code_space(t_addr chip_size)
+{
+  rom_space = new cl_address_space("rom", 0, 0x10000, 8);
+  rom_space->init();
+  address_spaces->add_memory(rom_space);
+  cl_memory_chip *chip = new_memory_chip("rom_chip", chip_size, 8, -1);
+  memchips->add_memory(chip);
+  auto *d = new cl_address_decoder(rom_space, chip, 0, 0xFFFF, 0);
+  rom_space->get_decoders()->add(d);
+  d->activate(nullptr);
+}
+
+void cl_m6800::reset()
+{
+  cl_uc::reset();
+  write_cc(0xC0);
+  PC = read_word(rom(), vector_reset);
+  tick(6);
+}
+
+const int8_t *cl_m6800::cycle_table() { return m6800_cycles; }
+
+t_mem cl_m6800::read_word(cl_memory *mem, t_addr addr)
+{
+  if (!mem)
+    return 0;
+  return (mem->read(addr & 0xFFFF) & 0xFF) << 8 | (mem->read((addr + 1) & 0xFFFF) & 0xFF);
+}
+
+int cl_m6800::run_instruction()
+{
+  index_cell = &cell_IX;
+  int r = run_from_handler_table(m6800_dispatch);
+  if (r != resNOT_DONE)
+    return r;
+  report_unknown_code(rom()->get(instPC));
+  return resINV_INST;
+}
+
+void cl_m6800::push_all_registers(int no_cycles)
+{
+  cl_address_space *r = rom();
+  const uint8_t frame[7] = { uint8_t(PC), uint8_t(PC >> 8), uint8_t(IX), uint8_t(IX >> 8), acc.A, acc.B, CC };
+  for (uint8_t byte : frame) {
+    r->write(SP, byte);
+    SP = uint16_t(SP - 1);
+  }
+  if (!no_cycles)
+    tick(7);
+}
+
+void cl_m6800::pull_all_registers(int no_cycles)
+{
+  cl_address_space *r = rom();
+  auto pull = [&] {
+    SP = uint16_t(SP + 1);
+    return uint8_t(r->read(SP));
+  };
+  CC = pull();
+  acc.B = pull();
+  acc.A = pull();
+  IX = uint16_t(pull() << 8);
+  IX |= pull();
+  t_addr pc = t_addr(pull()) << 8;
+  PC = pc | pull();
+  if (!no_cycles)
+    tick(7);
+}
+
+int cl_m6800::accept_interrupt(it_level *il)
+{
+  if (!registers_stacked)
+    push_all_registers(0);
+  registers_stacked = false;
+  cl_it_src *src = il ? il->source : nullptr;
+  if (src && (src == irq_source || src == swi_source))
+    CC |= m6800_cc::I;
+  PC = read_word(rom(), src ? src->addr : il ? il->addr : 0);
+  if (src)
+    src->clear();
+  if (il)
+    it_levels->add_first(il);
+  return 0;
+}
+
+// ------------------------------------------------------------ operand cells
+
+cl_memory_cell *cl_m6800::indexed_cell()
+{
+  t_addr base = index_cell->read();
+  return rom()->get_cell((base + fetch()) & 0xFFFF);
+}
+
+cl_memory_cell *cl_m6800::extended_cell()
+{
+  t_addr high = fetch();
+  return rom()->get_cell((high << 8 | fetch()) & 0xFFFF);
+}
+
+cl_memory_cell *cl_m6800::direct_cell() { return rom()->get_cell(fetch() & 0xFF); }
+
+cl_memory_cell *cl_m6800::indexed_cell_rmw()
+{
+  reads++;
+  writes++;
+  return indexed_cell();
+}
+
+cl_memory_cell *cl_m6800::extended_cell_rmw()
+{
+  reads++;
+  writes++;
+  return extended_cell();
+}
+
+cl_memory_cell *cl_m6800::direct_cell_rmw()
+{
+  reads++;
+  writes++;
+  return direct_cell();
+}
+
+t_mem cl_m6800::indexed_word()
+{
+  t_addr base = index_cell->read();
+  t_addr addr = (base + fetch()) & 0xFFFF;
+  reads += 2;
+  return read_word(rom(), addr);
+}
+
+t_mem cl_m6800::extended_word()
+{
+  t_addr high = fetch();
+  t_addr addr = (high << 8 | fetch()) & 0xFFFF;
+  reads += 2;
+  return read_word(rom(), addr);
+}
+
+t_mem cl_m6800::direct_word()
+{
+  t_addr addr = fetch() & 0xFF;
+  reads += 2;
+  return read_word(rom(), addr);
+}
+
+// ------------------------------------------------------ flag-setting operations
+
+// The result to its cell, then the flags through the CC cell.
+int cl_m6800::write_result(cl_memory_cell *cell, alu8 r)
+{
+  cell->write(r.result);
+  write_cc(r.cc);
+  return 0;
+}
+
+// NEG, ASR and ASL hand the cell their byte sign-extended to the full value:
+// the cell's mask reduces it, but an operator of the cell sees the wide value.
+int cl_m6800::write_sign_extended(cl_memory_cell *cell, alu8 r)
+{
+  cell->write(t_mem(int32_t(int8_t(r.result))));
+  write_cc(r.cc);
+  return 0;
+}
+
+int cl_m6800::sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
+{
+  return write_result(cell, m6800_sub8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
+}
+
+int cl_m6800::sub8(cl_memory_cell *cell, t_mem m) { return sub8_with_carry(cell, m & 0xFF, 0); }
+
+int cl_m6800::sbc8(cl_memory_cell *cell, t_mem m) { return sub8_with_carry(cell, m & 0xFF, 1); }
+
+int cl_m6800::cmp8(t_mem d, t_mem m)
+{
+  write_cc(m6800_cmp8(uint8_t(d), uint8_t(m), CC));
+  return 0;
+}
+
+int cl_m6800::add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
+{
+  return write_result(cell, m6800_add8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
+}
+
+int cl_m6800::add8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 0); }
+
+int cl_m6800::adc8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 1); }
+
+int cl_m6800::neg8(cl_memory_cell *cell)
+{
+  return write_sign_extended(cell, m6800_neg8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::com8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_com8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::lsr8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_lsr8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::ror8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_ror8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::asr8(cl_memory_cell *cell)
+{
+  return write_sign_extended(cell, m6800_asr8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::asl8(cl_memory_cell *cell)
+{
+  return write_sign_extended(cell, m6800_asl8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::rol8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_rol8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::dec8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_dec8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::inc8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_inc8(uint8_t(cell->read()), CC));
+}
+
+int cl_m6800::tst8(t_mem value)
+{
+  write_cc(m6800_tst8(uint8_t(value), CC));
+  return 0;
+}
+
+int cl_m6800::clr8(cl_memory_cell *cell)
+{
+  return write_result(cell, m6800_clr8(CC));
+}
+
+int cl_m6800::and8(cl_memory_cell *cell, t_mem m)
+{
+  return write_result(cell, m6800_and8(uint8_t(cell->read()), uint8_t(m), CC));
+}
+
+int cl_m6800::bit8(t_mem d, t_mem m)
+{
+  write_cc(m6800_bit8(uint8_t(d), uint8_t(m), CC));
+  return 0;
+}
+
+int cl_m6800::eor8(cl_memory_cell *cell, t_mem m)
+{
+  return write_result(cell, m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC));
+}
+
+int cl_m6800::or8(cl_memory_cell *cell, t_mem m)
+{
+  return write_result(cell, m6800_or8(uint8_t(cell->read()), uint8_t(m), CC));
+}
+
+int cl_m6800::load8(cl_memory_cell *cell, t_mem value)
+{
+  cell->write(value & 0xFF);
+  write_cc(m6800_load8(uint8_t(value), CC));
+  return 0;
+}
+
+int cl_m6800::store8(cl_memory_cell *cell, t_mem value) { return cl_m6800::load8(cell, value); }
+
+int cl_m6800::cpx16(t_mem m)
+{
+  write_cc(m6800_cpx16(IX, uint16_t(m), CC));
+  return 0;
+}
+
+int cl_m6800::load16(cl_memory_cell *cell, t_mem value)
+{
+  cell->write(value & 0xFFFF);
+  write_cc(m6800_load16(uint16_t(value), CC));
+  return 0;
+}
+
+int cl_m6800::store16(t_addr addr, t_mem value)
+{
+  cl_address_space *r = rom();
+  r->write(addr & 0xFFFF, (value >> 8) & 0xFF);
+  r->write((addr + 1) & 0xFFFF, value & 0xFF);
+  writes += 2;
+  write_cc(m6800_load16(uint16_t(value), CC));
+  return 0;
+}
+
+int cl_m6800::call_subroutine(t_addr target)
+{
+  cl_address_space *r = rom();
+  t_addr sp = SP;
+  r->write(sp, PC & 0xFF);
+  sp = (sp - 1) & 0xFFFF;
+  r->write(sp, (PC >> 8) & 0xFF);
+  cell_SP.write((sp - 1) & 0xFFFF);
+  writes += 2;
+  PC = target & 0xFFFF;
+  return 0;
+}
+
+int cl_m6800::branch_if(t_addr target, int condition)
+{
+  if (condition)
+    PC = target & 0xFFFF;
+  return 0;
+}
+
+// ------------------------------------------------------ instruction methods
+
+int cl_m6800::exec_op_01(t_mem) { return resGO; }
+
+int cl_m6800::exec_op_16(t_mem) { return load8(&cell_B, acc.A); }
+
+int cl_m6800::exec_op_17(t_mem) { return load8(&cell_A, acc.B); }
+
+// Relative branches: the displacement byte is consumed whether or not the
+// branch is taken.
+#define M6800_BRANCH_METHOD(n)                                                                  \
+  int cl_m6800::exec_op_2##n(t_mem)                                                           \
+  {                                                                                           \
+    const uint8_t cc = CC;                                                                    \
+    const int8_t displacement = int8_t(fetch());                                              \
+    return branch_if((PC + t_addr(int32_t(displacement))) & 0xFFFF,                           \
+                     m6800_branch_taken(0x##n, cc));                                          \
+  }
+M6800_BRANCH_METHOD(0) M6800_BRANCH_METHOD(1) M6800_BRANCH_METHOD(2) M6800_BRANCH_METHOD(3)
+M6800_BRANCH_METHOD(4) M6800_BRANCH_METHOD(5) M6800_BRANCH_METHOD(6) M6800_BRANCH_METHOD(7)
+M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANCH_METHOD(B)
+M6800_BRANCH_METHOD(C) M6800_BRANCH_METHOD(D) M6800_BRANCH_METHOD(E) M6800_BRANCH_METHOD(F)
+#undef M6800_BRANCH_METHOD
+
+// ------------------------------------------------------------ cl_m68hcbase
+
+cl_m68hcbase::~cl_m68hcbase() { drop_register_cell_operators(); }
+
+int cl_m68hcbase::init()
+{
+  cl_m6800::init();
+  register_cell_var(&cell_IY, &IY, "IY", "CPU register IY");
+  register_cell_var(&cell_D, &acc, "D", "CPU register D");
+  for (int i = 0; i < 256; i++)
+    m68hc_prefixed_dispatch[i] = prefixed_runs_page0(i) ? page0_dispatchers[i] : prefixed_dispatchers[i];
+  return 0;
+}
+
+#define M68HC_DEFINE_PREFIXED(n)                                                                \
+  int cl_m68hcbase::exec_prefixed_op_##n(t_mem) { return resINV_INST; }
+UC_HEX256(M68HC_DEFINE_PREFIXED)
+#undef M68HC_DEFINE_PREFIXED

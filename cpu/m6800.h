@@ -1,0 +1,250 @@
+// The M6800-family base of the CPU cores: the register set with its cells,
+// the flag-setting operations every instruction is built from, stacking,
+// interrupt acceptance, operand cells and the big-endian word read.
+//
+// Registers live in the controller object; each one also has a register cell
+// whose storage is that value, so that commands, breakpoints and hardware see
+// accesses made through the cell. Instruction code writes a register through
+// its cell (operators run, read-only and mask apply) unless a rule says the
+// store is direct. A and B form one 16-bit word with A as the high byte, which
+// the D cell of cl_m68hcbase views as D.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "cpu/m6800_alu.h"
+#include "framework/cells.h"
+#include "framework/uc.h"
+
+class cl_it_src;
+
+static_assert(std::endian::native == std::endian::little,
+              "the D cell views A:B as one little-endian word of the host");
+
+// The operator of the M6800 condition-code cell: bits 7 and 6 always read 1.
+class cl_cc_operator : public cl_memory_operator
+{
+public:
+  explicit cl_cc_operator(cl_memory_cell *acell) : cl_memory_operator(acell) {}
+  t_mem write(t_mem v) override { return v | 0xC0; }
+};
+
+// The condition-code register cell. A write can clear X (0x40) but never set
+// it: while the stored byte has X clear, X is cleared in the written value
+// before the ordinary cell write (operators, read-only flag, mask) runs.
+class cl_ccr : public cl_cell8
+{
+public:
+  cl_ccr() { access = cell_access::slow; }
+
+  // The cell write, inline while the cell has no operators and is writable.
+  t_mem write_cc(t_mem v)
+  {
+    if (operators || (flags & RO))
+      return do_write(v);
+    uint8_t &stored = *static_cast<uint8_t *>(data);
+    if (!(stored & m6800_cc::X))
+      v &= ~t_mem(m6800_cc::X);
+    stored = uint8_t(v);
+    return stored;
+  }
+
+protected:
+  t_mem do_write(t_mem v) override;
+};
+
+// A (high) and B (low) as one word of the host: D without copying.
+struct m6800_ab
+{
+  uint8_t B;
+  uint8_t A;
+};
+
+// Conditions of the sixteen branches, indexed by the low four bits of the
+// branch opcode: BRA BRN BHI BLS BCC BCS BNE BEQ BVC BVS BPL BMI BGE BLT BGT BLE.
+// They depend on N, Z, V and C only, so one word per NZVC value holds all
+// sixteen answers.
+inline constexpr auto m6800_branch_table = [] {
+  struct table
+  {
+    uint16_t taken[16];
+  } t{};
+  for (int nzvc = 0; nzvc < 16; nzvc++) {
+    const bool n = nzvc & m6800_cc::N, z = nzvc & m6800_cc::Z, v = nzvc & m6800_cc::V,
+               c = nzvc & m6800_cc::C;
+    const bool conditions[16] = { true,     false,        !c && !z, c || z,
+                                  !c,       c,            !z,       z,
+                                  !v,       v,            !n,       n,
+                                  n == v,   n != v,       !z && n == v, z || n != v };
+    for (int i = 0; i < 16; i++)
+      if (conditions[i])
+        t.taken[nzvc] |= uint16_t(1u << i);
+  }
+  return t;
+}();
+
+// Whether branch `index` (0-15) is taken with this CC byte.
+constexpr bool m6800_branch_taken(int index, uint8_t cc)
+{
+  return (m6800_branch_table.taken[cc & 0x0F] >> (index & 0x0F)) & 1;
+}
+
+class cl_m6800 : public cl_uc
+{
+public:
+  explicit cl_m6800(cl_sim *asim);
+  ~cl_m6800() override;
+
+  int init() override;
+  const char *id_string() override { return "M6800"; }
+  void reset() override;
+  void set_pc(t_addr addr) override { PC = addr; }
+  double default_xtal() override { return 1000000.0; }
+  void make_memories() override;
+  void make_cpu_hw() override {}
+  int clocks_per_cycle() override { return 1; }
+  int run_instruction() override;
+  int accept_interrupt(it_level *il) override;
+  int longest_instruction() override { return 4; }
+  // Big-endian: the byte at the address is the high byte, the one at the
+  // next address (wrapping at 0xFFFF) the low byte.
+  t_mem read_word(cl_memory *mem, t_addr addr) override;
+  const int8_t *cycle_table() override;
+  int irq_priority(int nr) override { return nr & 0xFF; }
+  bool interrupts_enabled() override { return true; }
+
+  // Instruction methods that the HC12 core reuses.
+  int exec_op_01(t_mem code) override;   // NOP
+  int exec_op_16(t_mem code) override;   // TAB
+  int exec_op_17(t_mem code) override;   // TBA
+#define M6800_BRANCH_METHOD(n) int exec_op_2##n(t_mem code) override;
+  M6800_BRANCH_METHOD(0) M6800_BRANCH_METHOD(1) M6800_BRANCH_METHOD(2) M6800_BRANCH_METHOD(3)
+  M6800_BRANCH_METHOD(4) M6800_BRANCH_METHOD(5) M6800_BRANCH_METHOD(6) M6800_BRANCH_METHOD(7)
+  M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANCH_METHOD(B)
+  M6800_BRANCH_METHOD(C) M6800_BRANCH_METHOD(D) M6800_BRANCH_METHOD(E) M6800_BRANCH_METHOD(F)
+#undef M6800_BRANCH_METHOD
+
+  // Puts the operator that forces bits 7 and 6 on the CC cell.
+  virtual void install_cc_operator();
+  // Seven-byte stacking, post-decrement: PC low, PC high, IX low, IX high, A,
+  // B, CC; 7 cycles unless `no_cycles`.
+  virtual void push_all_registers(int no_cycles);
+  // The reverse, pre-increment, straight into the registers.
+  virtual void pull_all_registers(int no_cycles);
+  // Memory cells of the operand of the instruction: (current index register
+  // + unsigned offset byte), an extended address, a direct address. The
+  // _rmw forms first count one read and one write.
+  virtual cl_memory_cell *indexed_cell();
+  virtual cl_memory_cell *extended_cell();
+  virtual cl_memory_cell *direct_cell();
+  virtual cl_memory_cell *indexed_cell_rmw();
+  virtual cl_memory_cell *extended_cell_rmw();
+  virtual cl_memory_cell *direct_cell_rmw();
+
+  // Flag-setting operations. Each reads its cell operand through the cell,
+  // writes the result through the cell and then the new CC byte through the
+  // CC cell; bits an operation does not name keep their values. All answer 0.
+  virtual int sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
+  virtual int sub8(cl_memory_cell *cell, t_mem m);
+  virtual int sbc8(cl_memory_cell *cell, t_mem m);
+  virtual int cmp8(t_mem d, t_mem m);
+  virtual int add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
+  virtual int add8(cl_memory_cell *cell, t_mem m);
+  virtual int adc8(cl_memory_cell *cell, t_mem m);
+  virtual int neg8(cl_memory_cell *cell);
+  virtual int com8(cl_memory_cell *cell);
+  virtual int lsr8(cl_memory_cell *cell);
+  virtual int ror8(cl_memory_cell *cell);
+  virtual int asr8(cl_memory_cell *cell);
+  virtual int asl8(cl_memory_cell *cell);
+  virtual int rol8(cl_memory_cell *cell);
+  virtual int dec8(cl_memory_cell *cell);
+  virtual int inc8(cl_memory_cell *cell);
+  virtual int tst8(t_mem value);
+  virtual int clr8(cl_memory_cell *cell);
+  virtual int and8(cl_memory_cell *cell, t_mem m);
+  virtual int bit8(t_mem d, t_mem m);
+  virtual int eor8(cl_memory_cell *cell, t_mem m);
+  virtual int or8(cl_memory_cell *cell, t_mem m);
+  // The flags come from the value handed in, whatever the cell keeps.
+  virtual int load8(cl_memory_cell *cell, t_mem value);
+  virtual int store8(cl_memory_cell *cell, t_mem value);
+  virtual int cpx16(t_mem m);
+  virtual int load16(cl_memory_cell *cell, t_mem value);
+  // High byte at the address, low byte at the next one; two writes counted.
+  virtual int store16(t_addr addr, t_mem value);
+  virtual int call_subroutine(t_addr target);
+  virtual int branch_if(t_addr target, int condition);
+
+  // Operand words, big-endian, two reads counted.
+  t_mem indexed_word();
+  t_mem extended_word();
+  t_mem direct_word();
+
+  // The CC cell's write, inline when the cell has no operators.
+  void write_cc(t_mem v) { cell_CC.write_cc(v); }
+  uint16_t D() const { return uint16_t(acc.A << 8 | acc.B); }
+
+protected:
+  void make_code_space(t_addr chip_size);
+  int write_result(cl_memory_cell *cell, alu8 r);
+  int write_sign_extended(cl_memory_cell *cell, alu8 r);
+
+public:
+  alignas(2) m6800_ab acc{};
+  uint8_t CC = 0;
+  uint16_t IX = 0;
+  uint16_t SP = 0;
+  cl_cell8 cell_A;
+  cl_cell8 cell_B;
+  cl_ccr cell_CC;
+  cl_idx16 cell_IX;
+  cl_cell16 cell_SP;
+  // The index register the (n,X) operands add their offset to.
+  cl_memory_cell *index_cell = &cell_IX;
+
+  t_addr vector_irq = 0xFFF2;
+  t_addr vector_swi = 0xFFF6;
+  t_addr vector_nmi = 0xFFFC;
+  t_addr vector_reset = 0xFFFE;
+  // Made by the M6800 hardware set-up; null without one.
+  cl_it_src *irq_source = nullptr;
+  cl_it_src *nmi_source = nullptr;
+  cl_it_src *swi_source = nullptr;
+  // WAI stacked the registers already: the next interrupt does not push.
+  bool registers_stacked = false;
+  cl_mop16 mop;
+};
+
+// The 68HC base: IY, the D view of A:B and a page of prefixed instruction
+// slots, all answering "invalid instruction".
+class cl_m68hcbase : public cl_m6800
+{
+public:
+  explicit cl_m68hcbase(cl_sim *asim) : cl_m6800(asim) {}
+  ~cl_m68hcbase() override;
+
+  int init() override;
+  int clocks_per_cycle() override { return 1; }
+
+#define M68HC_DECLARE_PREFIXED(n) virtual int exec_prefixed_op_##n(t_mem code);
+  UC_HEX256(M68HC_DECLARE_PREFIXED)
+#undef M68HC_DECLARE_PREFIXED
+
+  uint16_t IY = 0;
+  cl_idx16 cell_IY;
+  cl_cell16 cell_D;
+};
+
+// Dispatch of the M6800 family: entry XX calls exec_op_XX of the controller.
+// The HC12 core's initialisation points every entry at invalid_op_stub, so the
+// table reflects the family member initialised last.
+extern uc_handler m6800_dispatch[256];
+// The 68HC prefixed page; written by cl_m68hcbase::init, read by nothing.
+extern uc_handler m68hc_prefixed_dispatch[256];
+// Cycles of the M6800 opcodes; 0 ticks nothing.
+extern const int8_t m6800_cycles[256];
+
+// Answers "invalid instruction" and does nothing else.
+int invalid_op_stub(cl_uc *uc, t_mem code);

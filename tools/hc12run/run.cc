@@ -1,0 +1,266 @@
+#include "tools/hc12run/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+
+hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
+{
+  hc12run_result result;
+  uint64_t until_hits = 0;
+  for (;;) {
+    if (limits.until && uc.PC == limits.until_address && ++until_hits >= limits.until_count) {
+      result.end = hc12run_end::until;
+      return result;
+    }
+    if (result.instructions >= limits.max_instructions) {
+      result.end = hc12run_end::limit;
+      return result;
+    }
+    const uint32_t ticks_before = uc.tick_count();
+    const int r = uc.do_instruction();
+    result.instructions++;
+    result.cycles += uint32_t(uc.tick_count() - ticks_before);
+    result.stop = r;
+    if (r > 99) {
+      result.end = hc12run_end::stop;
+      return result;
+    }
+    if (r == resGO && uc.state == stGO && uc.PC == uc.instPC && !uc.jump_mark) {
+      result.end = hc12run_end::self_jump;
+      return result;
+    }
+  }
+}
+
+// ------------------------------------------------------------ command line
+
+namespace {
+
+// A number in C notation (0x hex, leading 0 octal) up to `max`.
+bool parse_number(const std::string &text, uint64_t max, uint64_t &value)
+{
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ')
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  unsigned long long v = strtoull(text.c_str(), &end, 0);
+  if (errno || *end != '\0' || v > max)
+    return false;
+  value = v;
+  return true;
+}
+
+bool parse_u32(const std::string &text, uint64_t max, uint32_t &value)
+{
+  uint64_t v;
+  if (!parse_number(text, max, v))
+    return false;
+  value = uint32_t(v);
+  return true;
+}
+
+// Splits "LEFT<sep>RIGHT" at the last separator.
+bool split_last(const std::string &text, char sep, std::string &left, std::string &right)
+{
+  const size_t at = text.rfind(sep);
+  if (at == std::string::npos)
+    return false;
+  left = text.substr(0, at);
+  right = text.substr(at + 1);
+  return true;
+}
+
+struct register_name
+{
+  const char *name;
+  uint32_t max;
+};
+
+constexpr register_name register_names[] = {
+  { "A", 0xFF }, { "B", 0xFF }, { "D", 0xFFFF }, { "X", 0xFFFF },
+  { "Y", 0xFFFF }, { "SP", 0xFFFF }, { "CC", 0xFF }, { "PC", 0xFFFF },
+};
+
+}  // namespace
+
+bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &options, std::string &error)
+{
+  for (size_t i = 0; i < args.size(); i++) {
+    std::string option = args[i];
+    std::string value;
+    const size_t equals = option.find('=');
+    const bool inline_value = option.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inline_value) {
+      value = option.substr(equals + 1);
+      option = option.substr(0, equals);
+    }
+    const bool known = option == "--load" || option == "--pc" || option == "--reg" || option == "--max" ||
+                       option == "--until" || option == "--dump";
+    if (!known) {
+      error = "unknown argument \"" + args[i] + "\"";
+      return false;
+    }
+    if (!inline_value) {
+      if (i + 1 >= args.size()) {
+        error = option + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+
+    std::string left, right;
+    if (option == "--load") {
+      hc12run_options::load l;
+      if (!split_last(value, '@', l.file, right) || l.file.empty() || !parse_u32(right, 0xFFFF, l.address)) {
+        error = "--load wants FILE@ADDR with an address up to 0xFFFF, not \"" + value + "\"";
+        return false;
+      }
+      options.loads.push_back(l);
+    } else if (option == "--pc") {
+      if (!parse_u32(value, 0xFFFF, options.pc)) {
+        error = "--pc wants an address up to 0xFFFF, not \"" + value + "\"";
+        return false;
+      }
+      options.pc_given = true;
+    } else if (option == "--reg") {
+      hc12run_options::reg r;
+      const register_name *known_reg = nullptr;
+      if (split_last(value, '=', r.name, right))
+        for (const register_name &n : register_names)
+          if (strcasecmp(n.name, r.name.c_str()) == 0)
+            known_reg = &n;
+      if (!known_reg || !parse_u32(right, known_reg->max, r.value)) {
+        error = "--reg wants NAME=VALUE with NAME one of A B D X Y SP CC PC and a value that fits, not \"" +
+                value + "\"";
+        return false;
+      }
+      r.name = known_reg->name;
+      options.registers.push_back(r);
+    } else if (option == "--max") {
+      if (!parse_number(value, UINT64_MAX, options.limits.max_instructions)) {
+        error = "--max wants a number of instructions, not \"" + value + "\"";
+        return false;
+      }
+    } else if (option == "--until") {
+      std::string address = value;
+      uint64_t count = 1;
+      if (split_last(value, ':', left, right)) {
+        address = left;
+        if (!parse_number(right, UINT64_MAX, count) || count == 0) {
+          error = "--until wants ADDR[:N] with N at least 1, not \"" + value + "\"";
+          return false;
+        }
+      }
+      if (!parse_u32(address, 0xFFFF, options.limits.until_address)) {
+        error = "--until wants ADDR[:N] with an address up to 0xFFFF, not \"" + value + "\"";
+        return false;
+      }
+      options.limits.until = true;
+      options.limits.until_count = count;
+    } else {  // --dump
+      hc12run_options::dump d;
+      if (!split_last(value, ':', left, right) || !parse_u32(left, 0xFFFF, d.address) ||
+          !parse_u32(right, 0x10000, d.length)) {
+        error = "--dump wants ADDR:LEN with an address up to 0xFFFF and a length up to 0x10000, not \"" +
+                value + "\"";
+        return false;
+      }
+      options.dumps.push_back(d);
+    }
+  }
+  return true;
+}
+
+bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error)
+{
+  cl_address_space *rom = uc.rom();
+  for (const hc12run_options::load &l : options.loads) {
+    FILE *f = fopen(l.file.c_str(), "rb");
+    if (!f) {
+      error = "cannot read \"" + l.file + "\"";
+      return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    const bool failed = ferror(f);
+    fclose(f);
+    if (failed) {
+      error = "cannot read \"" + l.file + "\"";
+      return false;
+    }
+    if (l.address + bytes.size() > 0x10000) {
+      error = "\"" + l.file + "\" does not fit in memory at its address";
+      return false;
+    }
+    for (size_t i = 0; i < bytes.size(); i++)
+      rom->download(t_addr(l.address + i), bytes[i]);
+  }
+  uc.reset();
+  if (options.pc_given)
+    uc.PC = options.pc;
+  for (const hc12run_options::reg &r : options.registers) {
+    const std::string &n = r.name;
+    if (n == "A")
+      uc.acc.A = uint8_t(r.value);
+    else if (n == "B")
+      uc.acc.B = uint8_t(r.value);
+    else if (n == "D") {
+      uc.acc.A = uint8_t(r.value >> 8);
+      uc.acc.B = uint8_t(r.value);
+    } else if (n == "X")
+      uc.IX = uint16_t(r.value);
+    else if (n == "Y")
+      uc.IY = uint16_t(r.value);
+    else if (n == "SP")
+      uc.SP = uint16_t(r.value);
+    else if (n == "CC")
+      uc.CC = uint8_t(r.value);
+    else
+      uc.PC = r.value;
+  }
+  return true;
+}
+
+bool hc12run_setup(cl_m68hc12 &uc, const std::vector<std::string> &args, hc12run_options &options,
+                   std::string &error)
+{
+  if (!hc12run_parse(args, options, error))
+    return false;
+  uc.init();
+  return hc12run_prepare(uc, options, error);
+}
+
+std::string hc12run_report(cl_m68hc12 &uc, const hc12run_result &result, const hc12run_options &options)
+{
+  char line[200];
+  snprintf(line, sizeof line,
+           "PC=%04X A=%02X B=%02X X=%04X Y=%04X SP=%04X CC=%02X cycles=%llu instructions=%llu stop=%d\n",
+           unsigned(uc.PC & 0xFFFF), uc.acc.A, uc.acc.B, uc.IX, uc.IY, uc.SP, uc.CC,
+           (unsigned long long)result.cycles, (unsigned long long)result.instructions, result.stop);
+  std::string out = line;
+  cl_address_space *rom = uc.rom();
+  for (const hc12run_options::dump &d : options.dumps) {
+    snprintf(line, sizeof line, "%04X:", unsigned(d.address));
+    out += line;
+    for (uint32_t i = 0; i < d.length; i++) {
+      snprintf(line, sizeof line, " %02X", unsigned(rom->get((d.address + i) & 0xFFFF) & 0xFF));
+      out += line;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+int hc12run_exit_status(const hc12run_result &result, const hc12run_options &options)
+{
+  if (result.end == hc12run_end::stop)
+    return 1;
+  if (options.limits.until && result.end != hc12run_end::until)
+    return 3;
+  return 0;
+}

@@ -1,0 +1,98 @@
+// The controller and the run loop of hc12run: the HC12 core without any
+// hardware, stepped until an instruction jumps to itself, a number of
+// instructions has run, a stop code above 99 ends the run, or PC reaches an
+// address for the Nth time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu/hc12.h"
+
+// The HC12 core with an empty hardware set-up: no hardware element, no
+// interrupt source, no page registers.
+class hc12run_controller : public cl_m68hc12
+{
+public:
+  hc12run_controller() : cl_m68hc12(nullptr) {}
+  void make_cpu_hw() override { cpu = nullptr; }
+  void create_hw_elements() override {}
+};
+
+struct hc12run_limits
+{
+  uint64_t max_instructions = 1000000;
+  bool until = false;          // stop when PC reaches until_address ...
+  uint32_t until_address = 0;
+  uint64_t until_count = 1;    // ... for this many times, before it executes
+};
+
+enum class hc12run_end
+{
+  self_jump,   // an instruction left PC at its own start
+  limit,       // max_instructions have run
+  until,       // PC reached the until address
+  stop,        // a stop code above 99
+};
+
+struct hc12run_result
+{
+  hc12run_end end = hc12run_end::limit;
+  int stop = 0;                 // the last step's stop code
+  uint64_t instructions = 0;    // steps run
+  uint64_t cycles = 0;          // cycles ticked by them
+};
+
+// Runs the controller from where it stands. An instruction that leaves PC at
+// its own start counts as a jump to itself unless it marked the jump as
+// intended (a loop primitive branching back to itself, a repeating
+// instruction).
+hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits);
+
+// The command line of hc12run.
+struct hc12run_options
+{
+  struct load
+  {
+    std::string file;
+    uint32_t address;
+  };
+  struct reg
+  {
+    std::string name;
+    uint32_t value;
+  };
+  struct dump
+  {
+    uint32_t address;
+    uint32_t length;
+  };
+  std::vector<load> loads;
+  bool pc_given = false;
+  uint32_t pc = 0;
+  std::vector<reg> registers;
+  hc12run_limits limits;
+  std::vector<dump> dumps;
+};
+
+// Parses the arguments after the program name; false with a message on a bad
+// one.
+bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &options, std::string &error);
+
+// Loads the files, resets the controller (PC from the reset vector unless
+// given) and sets the registers; false with a message when a file cannot be
+// read or does not fit.
+bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error);
+
+// Parses the arguments, initialises the controller and prepares it: the
+// steps of hc12run before the run; false with a message on a bad argument.
+bool hc12run_setup(cl_m68hc12 &uc, const std::vector<std::string> &args, hc12run_options &options,
+                   std::string &error);
+
+// The result line and one line per dump, each ending in a new line.
+std::string hc12run_report(cl_m68hc12 &uc, const hc12run_result &result, const hc12run_options &options);
+
+// The exit status: 1 on a stop code above 99, 3 when an until address was
+// given and not reached, else 0.
+int hc12run_exit_status(const hc12run_result &result, const hc12run_options &options);
