@@ -1,0 +1,84 @@
+#include "mcu/controller.h"
+
+#include <cstdio>
+
+#include "mcu/peripheral_block.h"
+#include "mcu/reports.h"
+
+namespace {
+
+// The banked-memory instructions the model does not support.
+bool is_banked_call_or_return(t_mem opcode)
+{
+  return opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
+}
+
+void print_to_stderr(const xt_line &line)
+{
+  fwrite(line.text, 1, size_t(line.length), stderr);
+}
+
+}  // namespace
+
+xt_cpu::xt_cpu(cl_sim *asim) : cl_m68hc12(asim) {}
+
+const char *xt_cpu::id_string() { return xt_cpu_id; }
+
+void xt_cpu::make_cpu_hw() { cpu = nullptr; }
+
+void xt_cpu::create_hw_elements() { add_peripheral_block(); }
+
+void xt_cpu::add_peripheral_block()
+{
+  xt_boot_hw *block = new xt_boot_hw(this);
+  peripherals = block;
+  block->init();
+  add_hw(block);
+}
+
+void xt_cpu::tick_hardware(int cycles)
+{
+  if (peripherals && !peripherals->reference_stepping && hws->count == 1) {
+    if (!peripherals->model_fault && cycles > 0)
+      peripherals->schedule_peripherals(uint32_t(cycles));
+  } else {
+    for (int c = 0; c < cycles; c++)
+      for (int i = 0; i < hws->count; i++) {
+        cl_hw *h = hws->hw_at(i);
+        if (h->on)
+          h->tick(1);
+      }
+  }
+  hardware_ticked(cycles);
+}
+
+int xt_cpu::run_instruction()
+{
+  if (peripherals && peripherals->model_fault)
+    return resHALT;
+  if (is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) {
+    print_to_stderr(xt_banked_call_line(PC & 0xFFFF));
+    if (peripherals)
+      peripherals->model_fault = true;
+    return resHALT;
+  }
+  in_instruction = true;
+  instPC = PC;
+  const int result = cl_m68hc12::run_instruction();
+  in_instruction = false;
+  if (peripherals && peripherals->model_fault)
+    return resHALT;
+  return result;
+}
+
+int xt_cpu::return_from_interrupt()
+{
+  const uint8_t x_before = CC & m6800_cc::X;
+  pull_all_registers(0);
+  reads += 9;
+  if (!x_before)
+    CC &= uint8_t(~m6800_cc::X);
+  return resGO;
+}
+
+cl_uc *xt_sim::create_controller() { return new xt_cpu(this); }

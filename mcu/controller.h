@@ -1,0 +1,50 @@
+// The DA660 controller: the HC12 core with the MC9S12T64 peripheral block.
+//
+// What it adds to the core: it refuses the banked CALL and RTC, marks the
+// time an instruction executes (register side effects happen only then),
+// hands each instruction's bus cycles to the block's time engine in one
+// piece, takes interrupts through the chip's vectors, and halts with 101 once
+// the block has recorded a model fault.
+#pragma once
+
+#include "cpu/hc12.h"
+#include "framework/sim.h"
+
+class xt_boot_hw;
+
+class xt_cpu : public cl_m68hc12
+{
+public:
+  explicit xt_cpu(cl_sim *asim);
+
+  const char *id_string() override;
+  // The core's page-register element "cpu" does not exist here.
+  void make_cpu_hw() override;
+  // Creates the peripheral block "xtboot"; a program's variant may create
+  // further elements before it (the generic tick path then runs).
+  void create_hw_elements() override;
+  // All cycles to the block's time engine in one call while the block is the
+  // only element and reference stepping is off; otherwise every switched-on
+  // element once per cycle.
+  void tick_hardware(int cycles) override;
+  int run_instruction() override;
+  // Interrupt selection by the chip's vectors (mcu/interrupts.cc).
+  int select_interrupt() override;
+  // RTI: may clear X but never set it.
+  int return_from_interrupt() override;
+
+  // Adds the peripheral block to the hardware list and remembers it.
+  void add_peripheral_block();
+
+  xt_boot_hw *peripherals = nullptr;  // owned by the hardware list
+  bool in_instruction = false;        // an instruction or interrupt entry executes
+};
+
+class xt_sim : public cl_sim
+{
+public:
+  explicit xt_sim(cl_app *the_app) : cl_sim(the_app) {}
+  cl_uc *create_controller() override;
+};
+
+inline constexpr char xt_cpu_id[] = "DA660 partial MCU model (MC9S12T64 reference)";

@@ -1,0 +1,244 @@
+// The DA660 peripheral block: the one hardware element ("xtboot") of the
+// controller, modelling the part of the MC9S12T64 the ECU firmware uses.
+//
+// The block is the hardware operator of the register cells 0x0000-0x01FF and
+// of the flash window 0x1800-0xFFFF. Side effects happen only while the
+// controller executes an instruction or an interrupt entry; outside one (tool
+// reads, image loads, a debugger's writes) a register reads and stores its
+// byte unchanged. What the model does not model halts it: one "DA660
+// unmodelled" line and the sticky model fault.
+//
+// Modules. Every module of the chip lives in its own file and plugs into the
+// block through plain member functions (no virtual call on the hot path):
+//
+//   file                   module state           members it implements
+//   peripheral_block.cc    -                      framework hooks, dispatch, reset, report
+//   ports.cc               -                      port_value, ports_write
+//   fixture_hook.cc        -                      cfg_* (the fixture cells)
+//   event_trace.cc         printed_events         emit_event
+//   time_engine.cc         -                      schedule_peripherals, advance_peripherals,
+//                                                 exact_step, tick
+//   pulse_generators.cc    generators             generators_reset, pt1_start, pt2_start,
+//                                                 pt2_stop, coil_ack_release,
+//                                                 pt1_pulse_toggle, pt2_speed_toggle,
+//                                                 detect_output_changes
+//   timer.cc               timer                  timer_reset, timer_read, timer_write,
+//                                                 timer_step, output_compare_action
+//   modulus_counter.cc     modulus                modulus_reset, modulus_read,
+//                                                 modulus_write, modulus_advance
+//   interrupts.cc          irq_count, irq_vector  interrupts_write, xt_cpu::select_interrupt
+//   clock.cc               clock                  clock_reset, clock_write, clock_advance
+//   atd.cc                 atd                    atd_reset, atd_read, atd_write,
+//                                                 adc_start_sequence, atd_advance
+//   sci.cc                 sci[2]                 sci_reset, sci_read, sci_write, sci_advance
+//   spi_storage.cc         spi, storage           spi_reset, spi_read, spi_write,
+//                                                 spi_advance, storage_chip_select
+//   flash.cc               flash[2]               flash_reset, flash_write, flash_cpu_write,
+//                                                 flash_advance, flash_show_selected
+//
+// Register hooks. The register map (mcu/register_map.h) names the module of
+// every register and whether its read or write is the module's. A module read
+// hook, X_read(offset), answers the byte the firmware sees. A module write
+// hook, X_write(offset, value), answers the byte to store at the offset (the
+// old byte is still there while it runs); it may change other register bytes
+// and module state. Both run only inside an instruction. Registers whose read
+// and write are plain need no hook: the map's masks decide.
+//
+// Resets. X_reset clears the module's state as after power-up; the block's
+// reset has already stored the register reset values and the fixture
+// defaults when it calls them.
+//
+// Time. Every module that counts time advances in advance_peripherals, in a
+// fixed order, by arithmetic on its countdowns; each countdown that ends in
+// an observable change takes part in the batch rule of schedule_peripherals
+// (see time_engine.cc).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "framework/hw.h"
+#include "mcu/atd.h"
+#include "mcu/clock.h"
+#include "mcu/event_trace.h"
+#include "mcu/fixture_cells.h"
+#include "mcu/flash.h"
+#include "mcu/modulus_counter.h"
+#include "mcu/pulse_generators.h"
+#include "mcu/register_map.h"
+#include "mcu/reports.h"
+#include "mcu/sci.h"
+#include "mcu/spi_storage.h"
+#include "mcu/timer.h"
+
+class xt_cpu;
+class cl_address_space;
+class cl_memory_cell;
+
+class xt_boot_hw : public cl_hw
+{
+public:
+  explicit xt_boot_hw(xt_cpu *acontroller);
+  ~xt_boot_hw() override;
+
+  // ------------------------------------------------------- framework hooks
+  int init() override;
+  int cfg_size() override { return int(xt_fixture_cell_count); }
+  t_mem read(cl_memory_cell *cell) override;
+  void write(cl_memory_cell *cell, t_mem *val) override;
+  t_mem cfg_write(cl_memory_cell *cell, int index, t_mem *val) override;
+  void cfg_set(t_addr index, t_mem val) override;
+  t_mem cfg_get(t_addr index) override;
+  const char *cfg_help(t_addr index) override;
+  int tick(int cycles) override;
+  void reset() override;
+  void print_info(cl_console_base *con) override;
+
+  // ------------------------------------------------- the block's own rules
+  // Prints "DA660 unmodelled <text> at register <address>, instruction <pc>"
+  // unless the fault is already set, then sets it.
+  void report_unmodelled(uint32_t address, const char *text);
+  void report_unmodelled(uint32_t address, xt_unmodelled kind)
+  {
+    report_unmodelled(address, xt_unmodelled_text(kind));
+  }
+  static bool is_modelled_register(uint32_t offset) { return xt_is_modelled_register(offset); }
+  // The instruction-start address events and reports carry.
+  uint32_t instruction_address() const;
+  // The controller is executing an instruction or an interrupt entry.
+  bool in_instruction() const;
+  // Hands an event to the sink, or prints it while fixture cell 25 is set.
+  void emit_event(const char *kind, uint32_t channel, uint32_t value);
+
+  // Register byte at an offset of the window, and a big-endian pair.
+  uint8_t &reg(unsigned offset) { return *reg_byte[offset]; }
+  uint16_t reg16(unsigned offset) { return uint16_t(reg(offset) << 8 | reg(offset + 1)); }
+  void set_reg16(unsigned offset, uint16_t v)
+  {
+    reg(offset) = uint8_t(v >> 8);
+    reg(offset + 1) = uint8_t(v);
+  }
+  // Value of a fixture cell; the model reads and updates it directly.
+  uint32_t &cell(unsigned index) { return *fixture[index]; }
+
+  // ---------------------------------------------------------------- ports
+  // The pin levels a read of a port register returns.
+  uint8_t port_value(unsigned offset);
+  uint8_t ports_write(unsigned offset, uint8_t value);
+
+  // ------------------------------------------------ the block's registers
+  uint8_t block_write(unsigned offset, uint8_t value);  // CALRAM mapping
+  uint8_t pwm_write(unsigned offset, uint8_t value);    // PWM enable
+
+  // ----------------------------------------------------------- time engine
+  // Cycles executed by the controller, to the peripherals (the batch rule).
+  void schedule_peripherals(uint32_t count);
+  // Every module advanced by n cycles with no observation between them.
+  void advance_peripherals(uint32_t n);
+  // One bus cycle with the generators and the output-change detection.
+  void exact_step();
+  // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
+  bool fixtures_active()
+  {
+    return cell(xt_cell::pt1_run) || cell(xt_cell::event_trace) || cell(xt_cell::pt2_period) ||
+           cell(xt_cell::coil_ack);
+  }
+
+  // ------------------------------------------------------ pulse generators
+  void generators_reset();
+  void pt1_start();         // cell 24 from 0, timing valid
+  void pt2_start();         // cell 36 from 0 to a period
+  void pt2_stop();          // cell 36 written 0
+  void coil_ack_release();  // cell 41 written
+  void pt1_pulse_toggle();
+  void pt2_speed_toggle();
+  void detect_output_changes();
+
+  // ----------------------------------------------------------------- timer
+  void timer_reset();
+  uint8_t timer_read(unsigned offset);
+  uint8_t timer_write(unsigned offset, uint8_t value);
+  // Captures for the pin levels now, then n cycles of counting.
+  void timer_step(uint32_t n);
+  void output_compare_action(unsigned channel);
+
+  // -------------------------------------------------------- modulus counter
+  void modulus_reset();
+  uint8_t modulus_read(unsigned offset);
+  uint8_t modulus_write(unsigned offset, uint8_t value);
+  void modulus_advance(uint32_t n);
+
+  // ------------------------------------------------------------ interrupts
+  uint8_t interrupts_write(unsigned offset, uint8_t value);  // HPRIO
+
+  // ------------------------------------------------------- clock generator
+  void clock_reset();
+  uint8_t clock_write(unsigned offset, uint8_t value);
+  void clock_advance(uint32_t n);
+
+  // ---------------------------------------------------------- AD converter
+  void atd_reset();
+  uint8_t atd_read(unsigned offset);
+  uint8_t atd_write(unsigned offset, uint8_t value);
+  void adc_start_sequence(bool clear_flags);
+  void atd_advance(uint32_t n);
+
+  // ----------------------------------------------------- serial interfaces
+  void sci_reset();
+  uint8_t sci_read(unsigned offset);
+  uint8_t sci_write(unsigned offset, uint8_t value);
+  void sci_advance(uint32_t n);
+
+  // ------------------------------------------------- SPI and the storage
+  void spi_reset();
+  uint8_t spi_read(unsigned offset);
+  uint8_t spi_write(unsigned offset, uint8_t value);
+  void spi_advance(uint32_t n);
+  void storage_chip_select(bool selected);
+
+  // ----------------------------------------------------------------- flash
+  void flash_reset();
+  uint8_t flash_write(unsigned offset, uint8_t value);
+  // A CPU write of value into the flash window; the window's byte is kept.
+  void flash_cpu_write(uint32_t address, uint8_t value);
+  void flash_advance(uint32_t n);
+  void flash_show_selected();
+
+  // ------------------------------------------------------------------ data
+  xt_cpu *controller;
+  cl_address_space *eeprom = nullptr;  // the external storage's 512 cells
+  cl_address_space *rom = nullptr;     // the controller's main address space
+  std::array<cl_memory_cell *, xt_register_window> reg_cell{};
+  std::array<uint8_t *, xt_register_window> reg_byte{};
+  xt_fixture_slots fixture{};
+
+  bool model_fault = false;       // sticky halt until the next reset
+  bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
+  uint64_t bus_cycles = 0;        // since reset; stamps every event
+  xt_event_sink event_sink;
+  uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
+
+  // Activity counters, only counting up until the next reset.
+  uint32_t pt1_pulse_count = 0;   // PT1 falling edges since the train started
+  uint32_t adc_conversions = 0;
+  uint32_t irq_count = 0;
+  uint16_t irq_vector = 0;        // vector of the last interrupt taken
+  uint32_t timer_edges = 0;       // input captures
+  uint32_t timer_matches = 0;     // output-compare matches
+  uint32_t cop_services = 0;
+
+  xt_pulse_generators generators;
+  xt_timer_state timer;
+  xt_modulus_state modulus;
+  xt_clock_state clock;
+  xt_atd_state atd;
+  std::array<xt_sci_state, xt_sci_count> sci{};
+  xt_spi_state spi;
+  xt_storage_state storage;
+  std::array<xt_flash_block_state, xt_flash_block_count> flash{};
+
+private:
+  void make_storage_space();
+  void take_register_cells();
+  void take_flash_window();
+};
