@@ -140,9 +140,13 @@ run_result hc12run(const std::vector<std::string> &args)
   argv.insert(argv.end(), args.begin(), args.end());
   r.exit_status = run(argv, &r.output, &r.errors);
 
+  // The DA660 model may print its XT_EVENT lines before the result line.
   std::istringstream lines(r.output);
   std::string line;
-  if (!std::getline(lines, line))
+  bool found = false;
+  while (!found && std::getline(lines, line))
+    found = line.rfind("PC=", 0) == 0;
+  if (!found)
     return r;
   unsigned pc, a, b, x, y, sp, cc;
   unsigned long long cycles, instructions;

@@ -36,7 +36,7 @@ struct run_result
   uint64_t instructions = 0;
   int stop = -1;
   std::vector<std::vector<uint8_t>> dumps;   // one per --dump, in order
-  std::string output;                        // hc12run's standard output
+  std::string output;                        // hc12run's standard output (XT_EVENT lines first)
   std::string errors;                        // and its standard error
 
   uint16_t d() const { return uint16_t(a << 8 | b); }

@@ -1,9 +1,15 @@
 #include "tools/hc12run/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
+
+#include "framework/memory.h"
+#include "mcu/controller.h"
+#include "mcu/fixture_cells.h"
+#include "mcu/peripheral_block.h"
 
 hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
 {
@@ -72,6 +78,33 @@ bool split_last(const std::string &text, char sep, std::string &left, std::strin
   return true;
 }
 
+constexpr char storage_prefix[] = "eeprom:";
+
+// Strips "eeprom:" from the front of a value; false when it is not there.
+bool strip_storage_prefix(std::string &value)
+{
+  const std::string prefix = storage_prefix;
+  if (value.rfind(prefix, 0) != 0)
+    return false;
+  value = value.substr(prefix.size());
+  return true;
+}
+
+// The whole file; false when it cannot be read.
+bool read_file(const std::string &name, std::vector<uint8_t> &bytes)
+{
+  FILE *f = fopen(name.c_str(), "rb");
+  if (!f)
+    return false;
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool failed = ferror(f);
+  fclose(f);
+  return !failed;
+}
+
 struct register_name
 {
   const char *name;
@@ -97,7 +130,8 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
       option = option.substr(0, equals);
     }
     const bool known = option == "--load" || option == "--pc" || option == "--reg" || option == "--max" ||
-                       option == "--until" || option == "--dump";
+                       option == "--until" || option == "--dump" || option == "--model" || option == "--fixture" ||
+                       option == "--write";
     if (!known) {
       error = "unknown argument \"" + args[i] + "\"";
       return false;
@@ -111,7 +145,19 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
     }
 
     std::string left, right;
-    if (option == "--load") {
+    if (option == "--model") {
+      if (value != "da660") {
+        error = "--model knows only da660, not \"" + value + "\"";
+        return false;
+      }
+      options.model = hc12run_model::da660;
+    } else if (option == "--load" && strip_storage_prefix(value)) {
+      if (value.empty()) {
+        error = "--load eeprom: wants a file name";
+        return false;
+      }
+      options.storage_loads.push_back(value);
+    } else if (option == "--load") {
       hc12run_options::load l;
       if (!split_last(value, '@', l.file, right) || l.file.empty() || !parse_u32(right, 0xFFFF, l.address)) {
         error = "--load wants FILE@ADDR with an address up to 0xFFFF, not \"" + value + "\"";
@@ -159,37 +205,64 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
       }
       options.limits.until = true;
       options.limits.until_count = count;
+    } else if (option == "--fixture" || option == "--write") {
+      const bool fixture = option == "--fixture";
+      hc12run_options::assignment a;
+      if (!split_last(value, '=', left, right) ||
+          !parse_u32(left, fixture ? xt_fixture_cell_count - 1 : 0xFFFF, a.target) ||
+          !parse_u32(right, fixture ? UINT32_MAX : 0xFF, a.value)) {
+        error = fixture ? "--fixture wants N=V with a cell from 0 to 41 and a 32-bit value, not \"" + value + "\""
+                        : "--write wants ADDR=V with an address up to 0xFFFF and a byte, not \"" + value + "\"";
+        return false;
+      }
+      (fixture ? options.fixtures : options.writes).push_back(a);
     } else {  // --dump
       hc12run_options::dump d;
-      if (!split_last(value, ':', left, right) || !parse_u32(left, 0xFFFF, d.address) ||
-          !parse_u32(right, 0x10000, d.length)) {
-        error = "--dump wants ADDR:LEN with an address up to 0xFFFF and a length up to 0x10000, not \"" +
-                value + "\"";
+      const std::string given = value;
+      d.storage = strip_storage_prefix(value);
+      const uint32_t size = d.storage ? xt_storage_size : 0x10000;
+      if (!split_last(value, ':', left, right) || !parse_u32(left, size - 1, d.address) ||
+          !parse_u32(right, size, d.length) || (d.storage && d.address + d.length > size)) {
+        error = "--dump wants ADDR:LEN with an address up to 0xFFFF and a length up to 0x10000, or "
+                "eeprom:ADDR:LEN inside its 512 bytes, not \"" + given + "\"";
         return false;
       }
       options.dumps.push_back(d);
     }
   }
+  const bool needs_model = !options.fixtures.empty() || !options.writes.empty() ||
+                           !options.storage_loads.empty() ||
+                           std::any_of(options.dumps.begin(), options.dumps.end(),
+                                       [](const hc12run_options::dump &d) { return d.storage; });
+  if (needs_model && options.model != hc12run_model::da660) {
+    error = "--fixture, --write and the eeprom: forms need --model da660";
+    return false;
+  }
   return true;
+}
+
+hc12run_machine hc12run_make_machine(hc12run_model model)
+{
+  hc12run_machine m;
+  if (model == hc12run_model::da660) {
+    m.sim = std::make_unique<xt_sim>(nullptr);
+    m.sim->controller = m.sim->create_controller();
+    m.uc = static_cast<cl_m68hc12 *>(m.sim->controller);
+  } else {
+    m.bare = std::make_unique<hc12run_controller>();
+    m.uc = m.bare.get();
+  }
+  return m;
 }
 
 bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error)
 {
   cl_address_space *rom = uc.rom();
+  xt_cpu *da660 = dynamic_cast<xt_cpu *>(&uc);
+  xt_boot_hw *block = da660 ? da660->peripherals : nullptr;
   for (const hc12run_options::load &l : options.loads) {
-    FILE *f = fopen(l.file.c_str(), "rb");
-    if (!f) {
-      error = "cannot read \"" + l.file + "\"";
-      return false;
-    }
     std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool failed = ferror(f);
-    fclose(f);
-    if (failed) {
+    if (!read_file(l.file, bytes)) {
       error = "cannot read \"" + l.file + "\"";
       return false;
     }
@@ -199,6 +272,19 @@ bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string
     }
     for (size_t i = 0; i < bytes.size(); i++)
       rom->download(t_addr(l.address + i), bytes[i]);
+  }
+  for (const std::string &file : options.storage_loads) {
+    std::vector<uint8_t> bytes;
+    if (!block || !read_file(file, bytes)) {
+      error = "cannot read \"" + file + "\"";
+      return false;
+    }
+    if (bytes.size() > xt_storage_size) {
+      error = "\"" + file + "\" is longer than the 512-byte storage";
+      return false;
+    }
+    for (size_t i = 0; i < bytes.size(); i++)
+      block->eeprom->set(t_addr(i), bytes[i]);
   }
   uc.reset();
   if (options.pc_given)
@@ -223,6 +309,12 @@ bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string
     else
       uc.PC = r.value;
   }
+  if (block) {
+    for (const hc12run_options::assignment &f : options.fixtures)
+      block->cfg_put(f.target, f.value);
+    for (const hc12run_options::assignment &w : options.writes)
+      rom->write(w.target, w.value);
+  }
   return true;
 }
 
@@ -244,11 +336,16 @@ std::string hc12run_report(cl_m68hc12 &uc, const hc12run_result &result, const h
            (unsigned long long)result.cycles, (unsigned long long)result.instructions, result.stop);
   std::string out = line;
   cl_address_space *rom = uc.rom();
+  xt_cpu *da660 = dynamic_cast<xt_cpu *>(&uc);
+  cl_address_space *storage = da660 && da660->peripherals ? da660->peripherals->eeprom : nullptr;
   for (const hc12run_options::dump &d : options.dumps) {
-    snprintf(line, sizeof line, "%04X:", unsigned(d.address));
+    cl_address_space *space = d.storage ? storage : rom;
+    if (!space)
+      continue;
+    snprintf(line, sizeof line, d.storage ? "EEPROM %04X:" : "%04X:", unsigned(d.address));
     out += line;
     for (uint32_t i = 0; i < d.length; i++) {
-      snprintf(line, sizeof line, " %02X", unsigned(rom->get((d.address + i) & 0xFFFF) & 0xFF));
+      snprintf(line, sizeof line, " %02X", unsigned(space->get((d.address + i) & 0xFFFF) & 0xFF));
       out += line;
     }
     out += '\n';

@@ -1,14 +1,16 @@
-// The controller and the run loop of hc12run: the HC12 core without any
-// hardware, stepped until an instruction jumps to itself, a number of
-// instructions has run, a stop code above 99 ends the run, or PC reaches an
-// address for the Nth time.
+// The controllers and the run loop of hc12run: the HC12 core without any
+// hardware, or the DA660 controller with its peripheral block, stepped until
+// an instruction jumps to itself, a number of instructions has run, a stop
+// code above 99 ends the run, or PC reaches an address for the Nth time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cpu/hc12.h"
+#include "framework/sim.h"
 
 // The HC12 core with an empty hardware set-up: no hardware element, no
 // interrupt source, no page registers.
@@ -50,6 +52,12 @@ struct hc12run_result
 // instruction).
 hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits);
 
+enum class hc12run_model
+{
+  core,    // the bare HC12 core
+  da660,   // the DA660 controller with its peripheral block
+};
+
 // The command line of hc12run.
 struct hc12run_options
 {
@@ -65,24 +73,46 @@ struct hc12run_options
   };
   struct dump
   {
+    bool storage;   // the "eeprom" space instead of the CPU's memory
     uint32_t address;
     uint32_t length;
   };
+  struct assignment
+  {
+    uint32_t target;   // fixture cell or address
+    uint32_t value;
+  };
+  hc12run_model model = hc12run_model::core;
   std::vector<load> loads;
+  std::vector<std::string> storage_loads;
   bool pc_given = false;
   uint32_t pc = 0;
   std::vector<reg> registers;
+  std::vector<assignment> fixtures;
+  std::vector<assignment> writes;
   hc12run_limits limits;
   std::vector<dump> dumps;
 };
+
+// The controller of a run, owned here: the bare core, or the DA660 controller
+// built by its simulator. Not initialised yet.
+struct hc12run_machine
+{
+  std::unique_ptr<cl_sim> sim;
+  std::unique_ptr<hc12run_controller> bare;
+  cl_m68hc12 *uc = nullptr;
+};
+
+hc12run_machine hc12run_make_machine(hc12run_model model);
 
 // Parses the arguments after the program name; false with a message on a bad
 // one.
 bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &options, std::string &error);
 
 // Loads the files, resets the controller (PC from the reset vector unless
-// given) and sets the registers; false with a message when a file cannot be
-// read or does not fit.
+// given), sets the registers, writes the fixture cells through their hook in
+// the order given, then the bytes through the address space's write; false
+// with a message when a file cannot be read or does not fit.
 bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error);
 
 // Parses the arguments, initialises the controller and prepares it: the
