@@ -71,6 +71,8 @@ public:
   void pull_all_registers(int no_cycles) override;
   // A taken short branch adds two extra cycles.
   int branch_if(t_addr target, int condition) override;
+  // Creates the page-register element "cpu".
+  void make_cpu_hw() override;
 
   // Indexed addressing. indexed_address takes the postbyte and its extension
   // bytes from PC (position null: execution mode) or from memory at
