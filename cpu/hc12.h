@@ -154,6 +154,10 @@ public:
   // CALL.
   virtual int call_extended();
   virtual int call_indexed();
+  // The CALL frame (old program page at the new SP, then the return address
+  // PC, high byte first), the new page, the jump; neither counter changes.
+  // Needs the page registers.
+  void call_paged(t_addr target, t_mem page);
 
   // Bit branches: get the operand cell (indexed, extended or direct), then
   // the cell operation fetches the mask and the displacement, tests and
