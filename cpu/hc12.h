@@ -71,6 +71,8 @@ public:
   void pull_all_registers(int no_cycles) override;
   // A taken short branch adds two extra cycles.
   int branch_if(t_addr target, int condition) override;
+  // Creates the page-register element "cpu".
+  void make_cpu_hw() override;
 
   // Indexed addressing. indexed_address takes the postbyte and its extension
   // bytes from PC (position null: execution mode) or from memory at
@@ -152,6 +154,10 @@ public:
   // CALL.
   virtual int call_extended();
   virtual int call_indexed();
+  // The CALL frame (old program page at the new SP, then the return address
+  // PC, high byte first), the new page, the jump; neither counter changes.
+  // Needs the page registers.
+  void call_paged(t_addr target, t_mem page);
 
   // Bit branches: get the operand cell (indexed, extended or direct), then
   // the cell operation fetches the mask and the displacement, tests and

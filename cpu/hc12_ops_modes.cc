@@ -8,8 +8,32 @@
 
 // ---------------------------------------------------------------- operations
 
-int cl_m68hc12::call_extended() { return resNOT_DONE; }
-int cl_m68hc12::call_indexed() { return resNOT_DONE; }
+// A controller without page registers refuses CALL before it runs.
+int cl_m68hc12::call_extended()
+{
+  if (!page_registers)
+    return resINV_INST;
+  const t_addr high = fetch() & 0xFF;
+  const t_addr address = high << 8 | (fetch() & 0xFF);
+  const t_mem page = fetch();
+  call_paged(address, page);
+  return resGO;
+}
+
+// The indirect forms take the target from the pointer and the page from the
+// byte after it; the others have the page byte after the postbyte's bytes.
+int cl_m68hc12::call_indexed()
+{
+  if (!page_registers)
+    return resINV_INST;
+  const t_mem postbyte = rom_space->get(PC);
+  uint8_t page = 0;
+  const t_addr target = indexed_address(nullptr, &page, 0, 0);
+  if (!indexed_is_indirect(postbyte))
+    page = uint8_t(fetch());
+  call_paged(target, page);
+  return resGO;
+}
 
 // ------------------------------------------------------------------ handlers
 

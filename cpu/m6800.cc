@@ -127,7 +127,10 @@ t_mem cl_m6800::read_word(cl_memory *mem, t_addr addr)
 {
   if (!mem)
     return 0;
-  return (mem->read(addr & 0xFFFF) & 0xFF) << 8 | (mem->read((addr + 1) & 0xFFFF) & 0xFF);
+  // High byte first: reads of peripheral registers can have side effects.
+  t_mem high = mem->read(addr & 0xFFFF) & 0xFF;
+  t_mem low = mem->read((addr + 1) & 0xFFFF) & 0xFF;
+  return high << 8 | low;
 }
 
 int cl_m6800::run_instruction()

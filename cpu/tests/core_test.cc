@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cpu/tests/core_fixture.h"
 #include "framework/hw.h"
@@ -811,3 +812,28 @@ TEST_F(Hc12CoreTest, RegisterDisplay)
 }
 
 }  // namespace
+
+// Records the order in which cells are read through their operators.
+class read_order_operator : public cl_memory_operator
+{
+public:
+  read_order_operator(cl_memory_cell *c, std::vector<t_addr> &log, t_addr a)
+    : cl_memory_operator(c), log(log), addr(a) {}
+  t_mem read() override
+  {
+    log.push_back(addr);
+    return cl_memory_operator::read();
+  }
+  std::vector<t_addr> &log;
+  t_addr addr;
+};
+
+TEST_F(Hc12CoreTest, WordReadsTakeTheHighByteFirst)
+{
+  std::vector<t_addr> log;
+  put_word(0x2000, 0x1234);
+  for (t_addr a : { 0x2000u, 0x2001u })
+    uc.rom()->get_cell(a)->append_operator(new read_order_operator(uc.rom()->get_cell(a), log, a));
+  EXPECT_EQ(uc.read_word(uc.rom(), 0x2000), 0x1234u);
+  EXPECT_EQ(log, (std::vector<t_addr>{ 0x2000, 0x2001 }));
+}

@@ -12,13 +12,13 @@
 #include "cpu/hc12.h"
 #include "framework/sim.h"
 
-// The HC12 core with an empty hardware set-up: no hardware element, no
-// interrupt source, no page registers.
+// The HC12 core with an empty hardware set-up: no hardware element and no
+// interrupt source besides the core's own page registers, which CALL and RTC
+// need.
 class hc12run_controller : public cl_m68hc12
 {
 public:
   hc12run_controller() : cl_m68hc12(nullptr) {}
-  void make_cpu_hw() override { cpu = nullptr; }
   void create_hw_elements() override {}
 };
 
