@@ -1,6 +1,7 @@
 #include "mcu/controller.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "mcu/peripheral_block.h"
 #include "mcu/reports.h"
@@ -30,25 +31,20 @@ void xt_cpu::create_hw_elements() { add_peripheral_block(); }
 
 void xt_cpu::add_peripheral_block()
 {
-  xt_boot_hw *block = new xt_boot_hw(this);
-  peripherals = block;
+  auto block = std::make_unique<xt_boot_hw>(this);
   block->init();
-  add_hw(block);
+  peripherals = block.get();
+  add_hw(block.release());
 }
 
 void xt_cpu::tick_hardware(int cycles)
 {
-  if (peripherals && !peripherals->reference_stepping && hws->count == 1) {
-    if (!peripherals->model_fault && cycles > 0)
-      peripherals->schedule_peripherals(uint32_t(cycles));
-  } else {
-    for (int c = 0; c < cycles; c++)
-      for (int i = 0; i < hws->count; i++) {
-        cl_hw *h = hws->hw_at(i);
-        if (h->on)
-          h->tick(1);
-      }
+  if (!peripherals || peripherals->reference_stepping || hws->count != 1) {
+    cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
+    return;
   }
+  if (!peripherals->model_fault && cycles > 0)
+    peripherals->schedule_peripherals(uint32_t(cycles));
   hardware_ticked(cycles);
 }
 

@@ -11,42 +11,6 @@
 
 namespace {
 
-// The module hooks the register map dispatches to, by xt_module. A module
-// whose registers all read (or write) plainly has no hook of that kind.
-struct module_hooks
-{
-  uint8_t (xt_boot_hw::*read)(unsigned offset);
-  uint8_t (xt_boot_hw::*write)(unsigned offset, uint8_t value);
-};
-
-constexpr std::array<module_hooks, 13> hooks_by_module = { {
-    { nullptr, nullptr },                                            // none
-    { nullptr, &xt_boot_hw::block_write },                           // block
-    { nullptr, &xt_boot_hw::ports_write },                           // ports
-    { nullptr, &xt_boot_hw::interrupts_write },                      // interrupts
-    { nullptr, &xt_boot_hw::clock_write },                           // clock
-    { &xt_boot_hw::timer_read, &xt_boot_hw::timer_write },           // timer
-    { &xt_boot_hw::modulus_read, &xt_boot_hw::modulus_write },       // modulus_counter
-    { &xt_boot_hw::atd_read, &xt_boot_hw::atd_write },               // atd
-    { nullptr, &xt_boot_hw::pwm_write },                             // pwm
-    { &xt_boot_hw::sci_read, &xt_boot_hw::sci_write },               // sci0
-    { &xt_boot_hw::sci_read, &xt_boot_hw::sci_write },               // sci1
-    { &xt_boot_hw::spi_read, &xt_boot_hw::spi_write },               // spi
-    { nullptr, &xt_boot_hw::flash_write },                           // flash
-} };
-
-static_assert(std::size_t(xt_module::flash) + 1 == hooks_by_module.size());
-
-// Every row that names a module action has its hook.
-static_assert([] {
-  for (const xt_register &r : xt_register_map) {
-    const module_hooks &h = hooks_by_module[std::size_t(r.module)];
-    if ((r.read == xt_read::module && !h.read) || (r.write == xt_write::module && !h.write))
-      return false;
-  }
-  return true;
-}());
-
 constexpr char storage_space_name[] = "eeprom";
 constexpr char storage_chip_name[] = "eeprom_chip";
 constexpr char unexpected_register_storage[] = "Unexpected MCU register storage";
@@ -64,14 +28,15 @@ xt_boot_hw::~xt_boot_hw() = default;
 
 // ------------------------------------------------------------ initialisation
 
+// The register cells are checked before anything is made, so a refused
+// controller leaves nothing of the block behind.
 int xt_boot_hw::init()
 {
+  rom = controller ? controller->rom() : nullptr;
+  check_register_cells();
   cl_hw::init();
   for (unsigned i = 0; i < xt_fixture_cell_count; i++)
     fixture[i] = static_cast<uint32_t *>(cfg_chip->get_slot(i));
-  rom = controller ? controller->rom() : nullptr;
-  if (!rom)
-    throw std::runtime_error(unexpected_register_storage);
   make_storage_space();
   take_register_cells();
   take_flash_window();
@@ -99,12 +64,22 @@ void xt_boot_hw::make_storage_space()
     eeprom->write(a, 0xFF);
 }
 
+// Every register is an 8-bit cell with the mask 0xFF that can be written.
+void xt_boot_hw::check_register_cells()
+{
+  if (!rom || !rom->valid_address(xt_flash_window_last))
+    throw std::runtime_error(unexpected_register_storage);
+  for (unsigned offset = 0; offset < xt_register_window; offset++) {
+    cl_memory_cell *c = rom->get_cell(offset);
+    if (c->get_width() != 8 || c->get_mask() != 0xFF || c->get_flag(RO))
+      throw std::runtime_error(unexpected_register_storage);
+  }
+}
+
 void xt_boot_hw::take_register_cells()
 {
   for (unsigned offset = 0; offset < xt_register_window; offset++) {
     cl_memory_cell *c = register_cell(rom, offset);
-    if (!c || c->get_width() != 8 || c->get_mask() != 0xFF || c->get_flag(RO))
-      throw std::runtime_error(unexpected_register_storage);
     reg_cell[offset] = c;
     reg_byte[offset] = static_cast<uint8_t *>(c->get_data());
   }
@@ -175,7 +150,7 @@ t_mem xt_boot_hw::read(cl_memory_cell *cell)
   case xt_read::zero:
     return 0;
   case xt_read::module:
-    return (this->*hooks_by_module[std::size_t(r.module)].read)(address);
+    return module_read(r.module, address);
   }
   return cell->get();
 }
@@ -206,9 +181,69 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
     return;
   }
   if (r.write == xt_write::module)
-    *val = (this->*hooks_by_module[std::size_t(r.module)].write)(address, value);
+    *val = module_write(r.module, address, value);
   else
     *val = xt_register_write(r, old, value);
+}
+
+// The register map's module field names the hook; a module without a hook of
+// that kind reads its stored byte and stores by the masks.
+uint8_t xt_boot_hw::module_read(xt_module module, unsigned offset)
+{
+  switch (module) {
+  case xt_module::timer:
+    return timer_read(offset);
+  case xt_module::modulus_counter:
+    return modulus_read(offset);
+  case xt_module::atd:
+    return atd_read(offset);
+  case xt_module::sci0:
+  case xt_module::sci1:
+    return sci_read(offset);
+  case xt_module::spi:
+    return spi_read(offset);
+  case xt_module::none:
+  case xt_module::block:
+  case xt_module::ports:
+  case xt_module::interrupts:
+  case xt_module::clock:
+  case xt_module::pwm:
+  case xt_module::flash:
+    break;
+  }
+  return reg(offset);
+}
+
+uint8_t xt_boot_hw::module_write(xt_module module, unsigned offset, uint8_t value)
+{
+  switch (module) {
+  case xt_module::block:
+    return block_write(offset, value);
+  case xt_module::ports:
+    return ports_write(offset, value);
+  case xt_module::interrupts:
+    return interrupts_write(offset, value);
+  case xt_module::clock:
+    return clock_write(offset, value);
+  case xt_module::timer:
+    return timer_write(offset, value);
+  case xt_module::modulus_counter:
+    return modulus_write(offset, value);
+  case xt_module::atd:
+    return atd_write(offset, value);
+  case xt_module::pwm:
+    return pwm_write(offset, value);
+  case xt_module::sci0:
+  case xt_module::sci1:
+    return sci_write(offset, value);
+  case xt_module::spi:
+    return spi_write(offset, value);
+  case xt_module::flash:
+    return flash_write(offset, value);
+  case xt_module::none:
+    break;
+  }
+  return xt_register_write(xt_register_map[offset], reg(offset), value);
 }
 
 void xt_boot_hw::report_unmodelled(uint32_t address, const char *text)

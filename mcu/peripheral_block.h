@@ -8,7 +8,8 @@
 // byte unchanged. What the model does not model halts it: one "DA660
 // unmodelled" line and the sticky model fault.
 //
-// Modules. Every module of the chip lives in its own file and plugs into the
+// Modules. Every module of the chip lives in its own file, with its state in
+// its own header (mcu/timer.h, mcu/sci.h, ...), and plugs into the
 // block through plain member functions (no virtual call on the hot path):
 //
 //   file                   module state           members it implements
@@ -37,8 +38,9 @@
 //                                                 flash_advance, flash_show_selected
 //
 // Register hooks. The register map (mcu/register_map.h) names the module of
-// every register and whether its read or write is the module's. A module read
-// hook, X_read(offset), answers the byte the firmware sees. A module write
+// every register and whether its read or write is the module's;
+// module_read and module_write call the module's hook by that field. A module
+// read hook, X_read(offset), answers the byte the firmware sees. A module write
 // hook, X_write(offset, value), answers the byte to store at the offset (the
 // old byte is still there while it runs); it may change other register bytes
 // and module state. Both run only inside an instruction. Registers whose read
@@ -120,6 +122,10 @@ public:
   }
   // Value of a fixture cell; the model reads and updates it directly.
   uint32_t &cell(unsigned index) { return *fixture[index]; }
+
+  // The module read and write hooks of a register, by the map's module field.
+  uint8_t module_read(xt_module module, unsigned offset);
+  uint8_t module_write(xt_module module, unsigned offset, uint8_t value);
 
   // ---------------------------------------------------------------- ports
   // The pin levels a read of a port register returns.
@@ -238,6 +244,7 @@ public:
   std::array<xt_flash_block_state, xt_flash_block_count> flash{};
 
 private:
+  void check_register_cells();
   void make_storage_space();
   void take_register_cells();
   void take_flash_window();

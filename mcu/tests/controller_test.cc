@@ -74,6 +74,8 @@ TEST(Da660Controller, InitialisationRefusesUnexpectedRegisterStorage)
   } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "Unexpected MCU register storage");
   }
+  EXPECT_EQ(cpu.peripherals, nullptr);
+  EXPECT_EQ(cpu.hw_count(), 0);
 }
 
 TEST_F(Da660Test, AnInstructionsCyclesReachTheBlockAfterIt)
