@@ -1,8 +1,7 @@
 // Handlers of the one-byte opcodes 0x01-0x67 and the jump and bit-branch
-// operations they use.
-//
-// An operation or handler that answers 111 (resNOT_DONE) is not implemented
-// yet; the run step reports it once and passes the code on.
+// operations they use. A handler does the operand work of its instruction
+// (an immediate byte, an address, an operand cell) and calls one operation of
+// the core, passing its stop code on.
 #include "cpu/hc12.h"
 #include "cpu/hc12_wrap.h"
 
@@ -14,51 +13,89 @@ int cl_m68hc12::jump(t_addr target)
   return resGO;
 }
 
-int cl_m68hc12::brset_indexed() { return resNOT_DONE; }
-int cl_m68hc12::brset_extended() { return resNOT_DONE; }
-int cl_m68hc12::brset_direct() { return resNOT_DONE; }
-int cl_m68hc12::brclr_indexed() { return resNOT_DONE; }
-int cl_m68hc12::brclr_extended() { return resNOT_DONE; }
-int cl_m68hc12::brclr_direct() { return resNOT_DONE; }
-int cl_m68hc12::brset_cell(cl_memory_cell *) { return resNOT_DONE; }
-int cl_m68hc12::brclr_cell(cl_memory_cell *) { return resNOT_DONE; }
+int cl_m68hc12::brset_indexed() { return brset_cell(indexed_ea_cell()); }
+int cl_m68hc12::brset_extended() { return brset_cell(extended_cell()); }
+int cl_m68hc12::brset_direct() { return brset_cell(direct_cell()); }
+int cl_m68hc12::brclr_indexed() { return brclr_cell(indexed_ea_cell()); }
+int cl_m68hc12::brclr_extended() { return brclr_cell(extended_cell()); }
+int cl_m68hc12::brclr_direct() { return brclr_cell(direct_cell()); }
+
+namespace {
+
+// The mask and displacement bytes follow the operand address. The branch is
+// taken when no bit of `mask & tested` is set. The cell is read through its
+// operators, but no read is counted; no flag changes and, taken or not, no
+// extra cycles are added.
+int bit_branch(cl_m68hc12 *uc, cl_memory_cell *cell, bool when_set)
+{
+  const t_mem mask = uc->fetch() & 0xFF;
+  const int8_t displacement = int8_t(uc->fetch());
+  const t_mem value = cell->read();
+  const t_mem tested = when_set ? ~value : value;
+  if ((mask & tested) == 0) {
+    uc->PC = (uc->PC + t_addr(int32_t(displacement))) & 0xFFFF;
+    // A bit branch back onto itself waits for hardware to change the bit;
+    // it is no jump to itself.
+    uc->jump_mark = true;
+  }
+  return resGO;
+}
+
+}  // namespace
+
+int cl_m68hc12::brset_cell(cl_memory_cell *cell) { return bit_branch(this, cell, true); }
+int cl_m68hc12::brclr_cell(cl_memory_cell *cell) { return bit_branch(this, cell, false); }
 
 // ------------------------------------------------------------------ handlers
 
-// clang-format off
-int hc12_op_01(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MEM
-int hc12_op_02(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INY
-int hc12_op_03(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DEY
-int hc12_op_05(cl_m68hc12 *uc, t_mem) { return uc->jump(uc->indexed_ea()); }  // JMP %p
-int hc12_op_06(cl_m68hc12 *uc, t_mem)  // JMP %e
+namespace {
+
+t_addr fetch_extended(cl_m68hc12 *uc)
 {
-  const t_addr high = uc->fetch();
-  return uc->jump(high << 8 | uc->fetch());
+  const t_addr high = uc->fetch() & 0xFF;
+  return high << 8 | (uc->fetch() & 0xFF);
 }
-int hc12_op_07(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BSR %r
-int hc12_op_08(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INX
-int hc12_op_09(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DEX
-int hc12_op_0A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // RTC
-int hc12_op_0B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // RTI
-int hc12_op_0C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BSET %p,%b
-int hc12_op_0D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BCLR %p,%b
-int hc12_op_0E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRSET %p,%b,%r
-int hc12_op_0F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRCLR %p,%b,%r
-int hc12_op_10(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDCC %b
-int hc12_op_11(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EDIV
-int hc12_op_12(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MUL
-int hc12_op_13(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EMUL
-int hc12_op_14(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORCC %b
-int hc12_op_15(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // JSR %p
-int hc12_op_16(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // JSR %e
-int hc12_op_17(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // JSR %d
-int hc12_op_19(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LEAY %p
-int hc12_op_1A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LEAX %p
-int hc12_op_1B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LEAS %p
-int hc12_op_1C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BSET %e,%b
-int hc12_op_1D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BCLR %e,%b
-int hc12_op_1E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRSET %e,%b,%r
-int hc12_op_1F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRCLR %e,%b,%r
+
+t_addr fetch_direct(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
+
+// BSET and BCLR: the operand cell is taken first, then the mask byte.
+int bit_set(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->or8(cell, uc->fetch() & 0xFF); }
+int bit_clear(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->and8(cell, (uc->fetch() & 0xFF) ^ 0xFF); }
+
+}  // namespace
+
+// clang-format off
+int hc12_op_01(cl_m68hc12 *uc, t_mem) { return uc->mem(); }  // MEM
+int hc12_op_02(cl_m68hc12 *uc, t_mem) { return uc->inc16(&uc->cell_IY); }  // INY
+int hc12_op_03(cl_m68hc12 *uc, t_mem) { return uc->dec16(&uc->cell_IY); }  // DEY
+int hc12_op_05(cl_m68hc12 *uc, t_mem) { return uc->jump(uc->indexed_ea()); }  // JMP %p
+int hc12_op_06(cl_m68hc12 *uc, t_mem) { return uc->jump(fetch_extended(uc)); }  // JMP %e
+int hc12_op_07(cl_m68hc12 *uc, t_mem) { return uc->bsr(); }  // BSR %r
+int hc12_op_08(cl_m68hc12 *uc, t_mem) { return uc->inc16(&uc->cell_IX); }  // INX
+int hc12_op_09(cl_m68hc12 *uc, t_mem) { return uc->dec16(&uc->cell_IX); }  // DEX
+int hc12_op_0A(cl_m68hc12 *uc, t_mem) { return uc->rtc(); }  // RTC
+int hc12_op_0B(cl_m68hc12 *uc, t_mem) { return uc->return_from_interrupt(); }  // RTI
+int hc12_op_0C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->indexed_ea_cell_for_write()); }  // BSET %p,%b
+int hc12_op_0D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->indexed_ea_cell_for_write()); }  // BCLR %p,%b
+int hc12_op_0E(cl_m68hc12 *uc, t_mem) { return uc->brset_indexed(); }  // BRSET %p,%b,%r
+int hc12_op_0F(cl_m68hc12 *uc, t_mem) { return uc->brclr_indexed(); }  // BRCLR %p,%b,%r
+int hc12_op_10(cl_m68hc12 *uc, t_mem) { return uc->andcc(uc->fetch() & 0xFF); }  // ANDCC %b
+int hc12_op_11(cl_m68hc12 *uc, t_mem) { return uc->ediv(); }  // EDIV
+int hc12_op_12(cl_m68hc12 *uc, t_mem) { return uc->mul(); }  // MUL
+int hc12_op_13(cl_m68hc12 *uc, t_mem) { return uc->emul(); }  // EMUL
+int hc12_op_14(cl_m68hc12 *uc, t_mem) { return uc->orcc(uc->fetch() & 0xFF); }  // ORCC %b
+// JSR takes the whole instruction first, so it stacks the next instruction's
+// address.
+int hc12_op_15(cl_m68hc12 *uc, t_mem) { return uc->jsr(uc->indexed_ea()); }  // JSR %p
+int hc12_op_16(cl_m68hc12 *uc, t_mem) { return uc->jsr(fetch_extended(uc)); }  // JSR %e
+int hc12_op_17(cl_m68hc12 *uc, t_mem) { return uc->jsr(fetch_direct(uc)); }  // JSR %d
+int hc12_op_19(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IY); }  // LEAY %p
+int hc12_op_1A(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IX); }  // LEAX %p
+int hc12_op_1B(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_SP); }  // LEAS %p
+int hc12_op_1C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->extended_cell_rmw()); }  // BSET %e,%b
+int hc12_op_1D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->extended_cell_rmw()); }  // BCLR %e,%b
+int hc12_op_1E(cl_m68hc12 *uc, t_mem) { return uc->brset_extended(); }  // BRSET %e,%b,%r
+int hc12_op_1F(cl_m68hc12 *uc, t_mem) { return uc->brclr_extended(); }  // BRCLR %e,%b,%r
 int hc12_op_20(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_20(code); }  // BRA %r
 int hc12_op_21(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_21(code); }  // BRN %r
 int hc12_op_22(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_22(code); }  // BHI %r
@@ -75,55 +112,59 @@ int hc12_op_2C(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2C(code); }  // 
 int hc12_op_2D(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2D(code); }  // BLT %r
 int hc12_op_2E(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2E(code); }  // BGT %r
 int hc12_op_2F(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2F(code); }  // BLE %r
-int hc12_op_32(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PULA
-int hc12_op_33(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PULB
-int hc12_op_34(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHX
-int hc12_op_35(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHY
-int hc12_op_36(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHA
-int hc12_op_37(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHB
-int hc12_op_38(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PULC
-int hc12_op_39(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHC
-int hc12_op_3B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // PSHD
-int hc12_op_3D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // RTS
-int hc12_op_3F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SWI
-int hc12_op_40(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // NEGA
-int hc12_op_41(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // COMA
-int hc12_op_42(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INCA
-int hc12_op_43(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DECA
-int hc12_op_44(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSRA
-int hc12_op_45(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROLA
-int hc12_op_46(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // RORA
-int hc12_op_47(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASRA
-int hc12_op_48(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASLA
-int hc12_op_49(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSRD
-int hc12_op_4A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CALL 'ep'
-int hc12_op_4B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CALL 'ip'
-int hc12_op_4C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BSET %d,%b
-int hc12_op_4D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BCLR %d,%b
-int hc12_op_4E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRSET %d,%b,%r
-int hc12_op_4F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BRCLR %d,%b,%r
-int hc12_op_50(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // NEGB
-int hc12_op_51(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // COMB
-int hc12_op_52(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INCB
-int hc12_op_53(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DECB
-int hc12_op_54(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSRB
-int hc12_op_55(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROLB
-int hc12_op_56(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // RORB
-int hc12_op_57(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASRB
-int hc12_op_58(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASLB
-int hc12_op_59(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSLD
-int hc12_op_5A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAA %d
-int hc12_op_5B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAB %d
-int hc12_op_5C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STD %d
-int hc12_op_5D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STY %d
-int hc12_op_5E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STX %d
-int hc12_op_5F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STS %d
-int hc12_op_60(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // NEG %p
-int hc12_op_61(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // COM %p
-int hc12_op_62(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INC %p
-int hc12_op_63(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DEC %p
-int hc12_op_64(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSR %p
-int hc12_op_65(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROL %p
-int hc12_op_66(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROR %p
-int hc12_op_67(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASR %p
+int hc12_op_32(cl_m68hc12 *uc, t_mem) { return uc->pull8(&uc->cell_A); }  // PULA
+int hc12_op_33(cl_m68hc12 *uc, t_mem) { return uc->pull8(&uc->cell_B); }  // PULB
+int hc12_op_34(cl_m68hc12 *uc, t_mem) { return uc->push16(uc->IX); }  // PSHX
+int hc12_op_35(cl_m68hc12 *uc, t_mem) { return uc->push16(uc->IY); }  // PSHY
+int hc12_op_36(cl_m68hc12 *uc, t_mem) { return uc->push8(uc->acc.A); }  // PSHA
+int hc12_op_37(cl_m68hc12 *uc, t_mem) { return uc->push8(uc->acc.B); }  // PSHB
+// The pulled byte goes through the CC cell, which can clear X but not set it.
+int hc12_op_38(cl_m68hc12 *uc, t_mem) { return uc->pull8(&uc->cell_CC); }  // PULC
+int hc12_op_39(cl_m68hc12 *uc, t_mem) { return uc->push8(uc->CC); }  // PSHC
+int hc12_op_3B(cl_m68hc12 *uc, t_mem) { return uc->push16(uc->D()); }  // PSHD
+int hc12_op_3D(cl_m68hc12 *uc, t_mem) { return uc->rts(); }  // RTS
+int hc12_op_3F(cl_m68hc12 *uc, t_mem) { return uc->swi(); }  // SWI
+int hc12_op_40(cl_m68hc12 *uc, t_mem) { return uc->neg8(&uc->cell_A); }  // NEGA
+int hc12_op_41(cl_m68hc12 *uc, t_mem) { return uc->com8(&uc->cell_A); }  // COMA
+int hc12_op_42(cl_m68hc12 *uc, t_mem) { return uc->inc8(&uc->cell_A); }  // INCA
+int hc12_op_43(cl_m68hc12 *uc, t_mem) { return uc->dec8(&uc->cell_A); }  // DECA
+int hc12_op_44(cl_m68hc12 *uc, t_mem) { return uc->lsr8(&uc->cell_A); }  // LSRA
+int hc12_op_45(cl_m68hc12 *uc, t_mem) { return uc->rol8(&uc->cell_A); }  // ROLA
+int hc12_op_46(cl_m68hc12 *uc, t_mem) { return uc->ror8(&uc->cell_A); }  // RORA
+int hc12_op_47(cl_m68hc12 *uc, t_mem) { return uc->asr8(&uc->cell_A); }  // ASRA
+int hc12_op_48(cl_m68hc12 *uc, t_mem) { return uc->asl8(&uc->cell_A); }  // ASLA
+int hc12_op_49(cl_m68hc12 *uc, t_mem) { return uc->lsr16(&uc->cell_D); }  // LSRD
+int hc12_op_4A(cl_m68hc12 *uc, t_mem) { return uc->call_extended(); }  // CALL 'ep'
+int hc12_op_4B(cl_m68hc12 *uc, t_mem) { return uc->call_indexed(); }  // CALL 'ip'
+int hc12_op_4C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->direct_cell_rmw()); }  // BSET %d,%b
+int hc12_op_4D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->direct_cell_rmw()); }  // BCLR %d,%b
+int hc12_op_4E(cl_m68hc12 *uc, t_mem) { return uc->brset_direct(); }  // BRSET %d,%b,%r
+int hc12_op_4F(cl_m68hc12 *uc, t_mem) { return uc->brclr_direct(); }  // BRCLR %d,%b,%r
+int hc12_op_50(cl_m68hc12 *uc, t_mem) { return uc->neg8(&uc->cell_B); }  // NEGB
+int hc12_op_51(cl_m68hc12 *uc, t_mem) { return uc->com8(&uc->cell_B); }  // COMB
+int hc12_op_52(cl_m68hc12 *uc, t_mem) { return uc->inc8(&uc->cell_B); }  // INCB
+int hc12_op_53(cl_m68hc12 *uc, t_mem) { return uc->dec8(&uc->cell_B); }  // DECB
+int hc12_op_54(cl_m68hc12 *uc, t_mem) { return uc->lsr8(&uc->cell_B); }  // LSRB
+int hc12_op_55(cl_m68hc12 *uc, t_mem) { return uc->rol8(&uc->cell_B); }  // ROLB
+int hc12_op_56(cl_m68hc12 *uc, t_mem) { return uc->ror8(&uc->cell_B); }  // RORB
+int hc12_op_57(cl_m68hc12 *uc, t_mem) { return uc->asr8(&uc->cell_B); }  // ASRB
+int hc12_op_58(cl_m68hc12 *uc, t_mem) { return uc->asl8(&uc->cell_B); }  // ASLB
+int hc12_op_59(cl_m68hc12 *uc, t_mem) { return uc->lsl16(&uc->cell_D); }  // LSLD
+// STAA and STAB direct count a read and a write; the word stores count their
+// two writes in store16.
+int hc12_op_5A(cl_m68hc12 *uc, t_mem) { return uc->store8(uc->direct_cell_rmw(), uc->acc.A); }  // STAA %d
+int hc12_op_5B(cl_m68hc12 *uc, t_mem) { return uc->store8(uc->direct_cell_rmw(), uc->acc.B); }  // STAB %d
+int hc12_op_5C(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->D()); }  // STD %d
+int hc12_op_5D(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->IY); }  // STY %d
+int hc12_op_5E(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->IX); }  // STX %d
+int hc12_op_5F(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->SP); }  // STS %d
+// Indexed read-modify-write: one write counted, no read.
+int hc12_op_60(cl_m68hc12 *uc, t_mem) { return uc->neg8(uc->indexed_ea_cell_for_write()); }  // NEG %p
+int hc12_op_61(cl_m68hc12 *uc, t_mem) { return uc->com8(uc->indexed_ea_cell_for_write()); }  // COM %p
+int hc12_op_62(cl_m68hc12 *uc, t_mem) { return uc->inc8(uc->indexed_ea_cell_for_write()); }  // INC %p
+int hc12_op_63(cl_m68hc12 *uc, t_mem) { return uc->dec8(uc->indexed_ea_cell_for_write()); }  // DEC %p
+int hc12_op_64(cl_m68hc12 *uc, t_mem) { return uc->lsr8(uc->indexed_ea_cell_for_write()); }  // LSR %p
+int hc12_op_65(cl_m68hc12 *uc, t_mem) { return uc->rol8(uc->indexed_ea_cell_for_write()); }  // ROL %p
+int hc12_op_66(cl_m68hc12 *uc, t_mem) { return uc->ror8(uc->indexed_ea_cell_for_write()); }  // ROR %p
+int hc12_op_67(cl_m68hc12 *uc, t_mem) { return uc->asr8(uc->indexed_ea_cell_for_write()); }  // ASR %p
 // clang-format on
