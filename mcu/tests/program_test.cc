@@ -18,11 +18,6 @@ std::vector<std::string> da660(std::vector<std::string> args)
   return args;
 }
 
-// An instruction the core does not implement yet answers 111.
-#define SKIP_IF_NOT_IMPLEMENTED(r)                                                       \
-  if ((r).stop == 111)                                                                   \
-  GTEST_SKIP() << "an instruction of the program is not implemented in the core yet"
-
 TEST(Da660Program, PortAReadsTheLatchWhereDdraIsSetAndCell9Elsewhere)
 {
   auto r = run_program(R"(
@@ -48,19 +43,53 @@ TEST(Da660Program, PortAReadsTheLatchWhereDdraIsSetAndCell9Elsewhere)
 TEST(Da660Program, PortAThroughDdraWrittenByTheProgram)
 {
   auto r = run_program(R"(
-        ldaa    #0x0F
-        staa    0x0002          ; DDRA: low nibble out
-        ldaa    #0x96
-        staa    0x0000          ; PORTA latch
+        movb    #0x0F, 0x0002   ; DDRA: low nibble out
+        movb    #0x96, 0x0000   ; PORTA latch
         ldd     0x0000
         bra     .
   )",
                        da660({ "--fixture", "9=0xC3", "--dump", "0x0000:3" }));
-  SKIP_IF_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0) << r.errors;
   EXPECT_EQ(r.a, 0xC6);   // 0x96 & 0x0F | 0xC3 & 0xF0
   ASSERT_EQ(r.dumps.size(), 1u);
   EXPECT_EQ(r.dumps[0], (std::vector<uint8_t>{ 0x96, 0x00, 0x0F }));
+}
+
+// Writes inside an instruction take the register's rule: HPRIO only while I
+// is set, the CALRAM mapping only 0x01 or 0x11, nothing outside the map.
+TEST(Da660Program, RegisterWritesInsideAnInstruction)
+{
+  auto r = run_program(R"(
+        movb    #0xEE, 0x001F   ; HPRIO, I set: stored
+        andcc   #0xEF
+        movb    #0xE2, 0x001F   ; I clear: kept
+        movb    #0x11, 0x0012
+        bra     .
+  )",
+                       da660({ "--reg", "CC=0xD0", "--dump", "0x0012:1", "--dump", "0x001F:1" }));
+  EXPECT_EQ(r.exit_status, 0) << r.errors;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[0], std::vector<uint8_t>{ 0x11 });
+  EXPECT_EQ(r.dumps[1], std::vector<uint8_t>{ 0xEE });
+
+  r = run_program(R"(
+        movb    #0x10, 0x0012
+        nop
+  )",
+                  da660({}));
+  EXPECT_EQ(r.stop, 101);
+  EXPECT_EQ(r.errors, "DA660 unmodelled alternate CALRAM mapping at register 0012, instruction 1000\n");
+  EXPECT_EQ(r.instructions, 1u);
+
+  r = run_program(R"(
+        movb    #0x77, 0x0004
+        nop
+  )",
+                  da660({ "--dump", "0x0004:1" }));
+  EXPECT_EQ(r.stop, 101);
+  EXPECT_EQ(r.errors, "DA660 unmodelled write at register 0004, instruction 1000\n");
+  ASSERT_EQ(r.dumps.size(), 1u);
+  EXPECT_EQ(r.dumps[0], std::vector<uint8_t>{ 0x00 });
 }
 
 TEST(Da660Program, UnmodelledReadReportsOnceAndStopsAfterTheInstruction)
@@ -139,7 +168,6 @@ back:   bra     back
   auto args = common;
   args.insert(args.end(), { "--reg", "CC=0x90" });
   auto r = hc12run(args);
-  SKIP_IF_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0) << r.errors;
   EXPECT_EQ(r.pc, 0x1010);
   EXPECT_EQ(r.cc, 0x81);
