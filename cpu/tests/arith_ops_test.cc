@@ -181,7 +181,7 @@ TEST_F(Hc12ArithTest, DivisionsMatchA64BitReference)
       }
 }
 
-// The Part's worked cases, with their values written out.
+// The worked cases of the division table, with their values written out.
 TEST_F(Hc12ArithTest, DivisionEdgeCases)
 {
   struct row

@@ -128,7 +128,7 @@ TEST(Hc12ArithPrograms, RealProgramFromReset)
     << error;
   const hc12run_result r = hc12run_execute(uc, options.limits);
   if (r.stop == resNOT_DONE)
-    GTEST_SKIP() << "the program needs JSR, BSR, RTS, PSHY, PULY, EMUL and EDIV of the other shares";
+    GTEST_SKIP() << "an instruction of the program (JSR, BSR, RTS, PSHY, PULY, EMUL, EDIV) is not implemented yet";
   ASSERT_EQ(r.end, hc12run_end::self_jump) << "stop " << r.stop << " at " << uc.PC;
 
   // Expected results: the interpolation rounded down (written as a floor
