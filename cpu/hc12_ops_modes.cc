@@ -1,8 +1,16 @@
 // Handlers of the one-byte opcodes 0x68-0xFF by addressing mode and of the
 // page-0x18 instructions, and the CALL operations.
 //
-// An operation or handler that answers 111 (resNOT_DONE) is not implemented
-// yet; the run step reports it once and passes the code on.
+// A handler gets the operand its addressing mode calls for, counts the memory
+// accesses as the instruction set's programs count them, and calls one
+// operation. The operand forms:
+//   immediate   the fetched byte or word (high byte first); nothing counted
+//   direct      the cell at the fetched address byte, read through the cell;
+//               one read counted (a word: two, by direct_word)
+//   indexed     the byte or word at the postbyte's effective address, which
+//               also leaves the cycle class; nothing counted
+//   extended    the cell at the two fetched address bytes; one read counted
+//               (a word: two, by extended_word)
 #include "cpu/hc12.h"
 #include "cpu/hc12_wrap.h"
 
@@ -37,191 +45,182 @@ int cl_m68hc12::call_indexed()
 
 // ------------------------------------------------------------------ handlers
 
-// clang-format off
-int hc12_op_68(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASL %p
-int hc12_op_69(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CLR %p
-int hc12_op_6A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAA %p
-int hc12_op_6B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAB %p
-int hc12_op_6C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STD %p
-int hc12_op_6D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STY %p
-int hc12_op_6E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STX %p
-int hc12_op_6F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STS %p
-int hc12_op_70(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // NEG %e
-int hc12_op_71(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // COM %e
-int hc12_op_72(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // INC %e
-int hc12_op_73(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DEC %e
-int hc12_op_74(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LSR %e
-int hc12_op_75(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROL %e
-int hc12_op_76(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ROR %e
-int hc12_op_77(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASR %e
-int hc12_op_78(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ASL %e
-int hc12_op_79(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CLR %e
-int hc12_op_7A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAA %e
-int hc12_op_7B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STAB %e
-int hc12_op_7C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STD %e
-int hc12_op_7D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STY %e
-int hc12_op_7E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STX %e
-int hc12_op_7F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // STS %e
-int hc12_op_80(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBA %b
-int hc12_op_81(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPA %b
-int hc12_op_82(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCA %b
-int hc12_op_83(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBD %B
-int hc12_op_84(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDA %b
-int hc12_op_85(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITA %b
-int hc12_op_86(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAA %b
-int hc12_op_87(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CLRA
-int hc12_op_88(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORA %b
-int hc12_op_89(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCA %b
-int hc12_op_8A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAA %b
-int hc12_op_8B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDA %b
-int hc12_op_8C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPD %B
-int hc12_op_8D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPY %B
-int hc12_op_8E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPX %B
-int hc12_op_8F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPS %B
-int hc12_op_90(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBA %d
-int hc12_op_91(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPA %d
-int hc12_op_92(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCA %d
-int hc12_op_93(cl_m68hc12 *uc, t_mem) { return uc->sub16(&uc->cell_D, uc->direct_word()); }  // SUBD %D
-int hc12_op_94(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDA %d
-int hc12_op_95(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITA %d
-int hc12_op_96(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAA %d
-int hc12_op_97(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // TSTA
-int hc12_op_98(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORA %d
-int hc12_op_99(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCA %d
-int hc12_op_9A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAA %d
-int hc12_op_9B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDA %d
-int hc12_op_9C(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->D(), uc->direct_word()); }  // CPD %D
-int hc12_op_9D(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->IY, uc->direct_word()); }  // CPY %D
-int hc12_op_9E(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->IX, uc->direct_word()); }  // CPX %D
-int hc12_op_9F(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->SP, uc->direct_word()); }  // CPS %D
-int hc12_op_A0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBA %p
-int hc12_op_A1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPA %p
-int hc12_op_A2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCA %p
-int hc12_op_A3(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBD %p
-int hc12_op_A4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDA %p
-int hc12_op_A5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITA %p
-int hc12_op_A6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAA %p
+namespace {
+
+t_mem immediate8(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
+t_mem direct8(cl_m68hc12 *uc)
+{
+  uc->reads++;
+  return uc->direct_cell()->read() & 0xFF;
+}
+t_mem indexed8(cl_m68hc12 *uc) { return uc->indexed_read8() & 0xFF; }
+t_mem extended8(cl_m68hc12 *uc)
+{
+  uc->reads++;
+  return uc->extended_cell()->read() & 0xFF;
+}
+
+t_mem immediate16(cl_m68hc12 *uc)
+{
+  const t_mem high = uc->fetch() & 0xFF;
+  return high << 8 | (uc->fetch() & 0xFF);
+}
+t_mem direct16(cl_m68hc12 *uc) { return uc->direct_word(); }
+t_mem indexed16(cl_m68hc12 *uc) { return uc->indexed_read16(); }
+t_mem extended16(cl_m68hc12 *uc) { return uc->extended_word(); }
+
+}  // namespace
+
+// One handler: its opcode's digits, how it gets the operand and the call,
+// which sees the controller `uc` and the operand `m`.
+#define HC12_MODE_HANDLER(high, low, operand, call)                                              \
+  int hc12_op_##high##low(cl_m68hc12 *uc, t_mem)                                              \
+  {                                                                                           \
+    const t_mem m = operand(uc);                                                              \
+    return call;                                                                              \
+  }
+// The four handlers of one operation: the high opcode digits of its
+// immediate, direct, indexed and extended columns, its low digit and the
+// operand width.
+#define HC12_FOUR_MODES(c_imm, c_dir, c_idx, c_ext, low, bits, call)                            \
+  HC12_MODE_HANDLER(c_imm, low, immediate##bits, call)                                        \
+  HC12_MODE_HANDLER(c_dir, low, direct##bits, call)                                           \
+  HC12_MODE_HANDLER(c_idx, low, indexed##bits, call)                                          \
+  HC12_MODE_HANDLER(c_ext, low, extended##bits, call)
+// Columns 0x80-0xB0 work on A or a 16-bit register, 0xC0-0xF0 on B or one.
+#define HC12_LEFT(low, bits, call) HC12_FOUR_MODES(8, 9, A, B, low, bits, call)
+#define HC12_RIGHT(low, bits, call) HC12_FOUR_MODES(C, D, E, F, low, bits, call)
+
+// 8-bit accumulator instructions.
+HC12_LEFT(0, 8, uc->sub8(&uc->cell_A, m))     // SUBA
+HC12_RIGHT(0, 8, uc->sub8(&uc->cell_B, m))    // SUBB
+HC12_LEFT(1, 8, uc->cmp8(uc->acc.A, m))       // CMPA
+HC12_RIGHT(1, 8, uc->cmp8(uc->acc.B, m))      // CMPB
+HC12_LEFT(2, 8, uc->sbc8(&uc->cell_A, m))     // SBCA
+HC12_RIGHT(2, 8, uc->sbc8(&uc->cell_B, m))    // SBCB
+HC12_LEFT(4, 8, uc->and8(&uc->cell_A, m))     // ANDA
+HC12_RIGHT(4, 8, uc->and8(&uc->cell_B, m))    // ANDB
+HC12_LEFT(5, 8, uc->bit8(uc->acc.A, m))       // BITA
+HC12_RIGHT(5, 8, uc->bit8(uc->acc.B, m))      // BITB
+HC12_LEFT(6, 8, uc->load8(&uc->cell_A, m))    // LDAA
+HC12_RIGHT(6, 8, uc->load8(&uc->cell_B, m))   // LDAB
+HC12_LEFT(8, 8, uc->eor8(&uc->cell_A, m))     // EORA
+HC12_RIGHT(8, 8, uc->eor8(&uc->cell_B, m))    // EORB
+HC12_LEFT(9, 8, uc->adc8(&uc->cell_A, m))     // ADCA
+HC12_RIGHT(9, 8, uc->adc8(&uc->cell_B, m))    // ADCB
+HC12_LEFT(A, 8, uc->or8(&uc->cell_A, m))      // ORAA
+HC12_RIGHT(A, 8, uc->or8(&uc->cell_B, m))     // ORAB
+HC12_LEFT(B, 8, uc->add8(&uc->cell_A, m))     // ADDA
+HC12_RIGHT(B, 8, uc->add8(&uc->cell_B, m))    // ADDB
+
+// 16-bit instructions; the compares take the stored register value.
+HC12_LEFT(3, 16, uc->sub16(&uc->cell_D, m))   // SUBD
+HC12_RIGHT(3, 16, uc->add16(&uc->cell_D, m))  // ADDD
+HC12_LEFT(C, 16, uc->cmp16(uc->D(), m))       // CPD
+HC12_LEFT(D, 16, uc->cmp16(uc->IY, m))        // CPY
+HC12_LEFT(E, 16, uc->cmp16(uc->IX, m))        // CPX
+HC12_LEFT(F, 16, uc->cmp16(uc->SP, m))        // CPS
+HC12_RIGHT(C, 16, uc->load16(&uc->cell_D, m))   // LDD
+HC12_RIGHT(D, 16, uc->load16(&uc->cell_IY, m))  // LDY
+HC12_RIGHT(E, 16, uc->load16(&uc->cell_IX, m))  // LDX
+HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
+
+#undef HC12_RIGHT
+#undef HC12_LEFT
+#undef HC12_FOUR_MODES
+#undef HC12_MODE_HANDLER
+
+// Stores, indexed (0x6X) and extended (0x7X). The effective address comes
+// first, then the register is read: an auto increment of the stored register
+// is seen. An extended byte store counts a read it does not make.
+#define HC12_STORE8(low, value)                                                                 \
+  int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
+  {                                                                                           \
+    cl_memory_cell *cell = uc->indexed_ea_cell_for_write();                                   \
+    return uc->store8(cell, value);                                                           \
+  }                                                                                           \
+  int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
+  {                                                                                           \
+    cl_memory_cell *cell = uc->extended_cell_rmw();                                           \
+    return uc->store8(cell, value);                                                           \
+  }
+#define HC12_STORE16(low, value)                                                                \
+  int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
+  {                                                                                           \
+    const t_addr at = uc->indexed_ea();                                                       \
+    return uc->store16(at, value);                                                            \
+  }                                                                                           \
+  int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
+  {                                                                                           \
+    const t_addr at = immediate16(uc);                                                        \
+    return uc->store16(at, value);                                                            \
+  }
+HC12_STORE8(A, uc->acc.A)   // STAA
+HC12_STORE8(B, uc->acc.B)   // STAB
+HC12_STORE16(C, uc->D())    // STD
+HC12_STORE16(D, uc->IY)     // STY
+HC12_STORE16(E, uc->IX)     // STX
+HC12_STORE16(F, uc->SP)     // STS
+#undef HC12_STORE16
+#undef HC12_STORE8
+
+// Read-modify-write and clear in memory: indexed counts one write, extended
+// one read and one write.
+#define HC12_MODIFY_EXTENDED(low, operation)                                                    \
+  int hc12_op_7##low(cl_m68hc12 *uc, t_mem) { return uc->operation(uc->extended_cell_rmw()); }
+HC12_MODIFY_EXTENDED(0, neg8)
+HC12_MODIFY_EXTENDED(1, com8)
+HC12_MODIFY_EXTENDED(2, inc8)
+HC12_MODIFY_EXTENDED(3, dec8)
+HC12_MODIFY_EXTENDED(4, lsr8)
+HC12_MODIFY_EXTENDED(5, rol8)
+HC12_MODIFY_EXTENDED(6, ror8)
+HC12_MODIFY_EXTENDED(7, asr8)
+HC12_MODIFY_EXTENDED(8, asl8)
+HC12_MODIFY_EXTENDED(9, clr8)
+#undef HC12_MODIFY_EXTENDED
+int hc12_op_68(cl_m68hc12 *uc, t_mem) { return uc->asl8(uc->indexed_ea_cell_for_write()); }  // ASL %p
+int hc12_op_69(cl_m68hc12 *uc, t_mem) { return uc->clr8(uc->indexed_ea_cell_for_write()); }  // CLR %p
+
+// Row 0x07: clear, test, NOP.
+int hc12_op_87(cl_m68hc12 *uc, t_mem) { return uc->clr8(&uc->cell_A); }       // CLRA
+int hc12_op_C7(cl_m68hc12 *uc, t_mem) { return uc->clr8(&uc->cell_B); }       // CLRB
+int hc12_op_97(cl_m68hc12 *uc, t_mem) { return uc->tst8(uc->acc.A); }         // TSTA
+int hc12_op_D7(cl_m68hc12 *uc, t_mem) { return uc->tst8(uc->acc.B); }         // TSTB
+int hc12_op_E7(cl_m68hc12 *uc, t_mem) { return uc->tst8(indexed8(uc)); }      // TST %p
+int hc12_op_F7(cl_m68hc12 *uc, t_mem) { return uc->tst8(extended8(uc)); }     // TST %e
 int hc12_op_A7(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_01(code); }  // NOP
-int hc12_op_A8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORA %p
-int hc12_op_A9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCA %p
-int hc12_op_AA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAA %p
-int hc12_op_AB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDA %p
-int hc12_op_AC(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPD %p
-int hc12_op_AD(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPY %p
-int hc12_op_AE(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPX %p
-int hc12_op_AF(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CPS %p
-int hc12_op_B0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBA %e
-int hc12_op_B1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPA %e
-int hc12_op_B2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCA %e
-int hc12_op_B3(cl_m68hc12 *uc, t_mem) { return uc->sub16(&uc->cell_D, uc->extended_word()); }  // SUBD %E
-int hc12_op_B4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDA %e
-int hc12_op_B5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITA %e
-int hc12_op_B6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAA %e
-int hc12_op_B8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORA %e
-int hc12_op_B9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCA %e
-int hc12_op_BA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAA %e
-int hc12_op_BB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDA %e
-int hc12_op_BC(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->D(), uc->extended_word()); }  // CPD %E
-int hc12_op_BD(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->IY, uc->extended_word()); }  // CPY %E
-int hc12_op_BE(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->IX, uc->extended_word()); }  // CPX %E
-int hc12_op_BF(cl_m68hc12 *uc, t_mem) { return uc->cmp16(uc->SP, uc->extended_word()); }  // CPS %E
-int hc12_op_C0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBB %b
-int hc12_op_C1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPB %b
-int hc12_op_C2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCB %b
-int hc12_op_C3(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDD %B
-int hc12_op_C4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDB %b
-int hc12_op_C5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITB %b
-int hc12_op_C6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAB %b
-int hc12_op_C7(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CLRB
-int hc12_op_C8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORB %b
-int hc12_op_C9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCB %b
-int hc12_op_CA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAB %b
-int hc12_op_CB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDB %b
-int hc12_op_CC(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDD %B
-int hc12_op_CD(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDY %B
-int hc12_op_CE(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDX %B
-int hc12_op_CF(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDS %B
-int hc12_op_D0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBB %d
-int hc12_op_D1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPB %d
-int hc12_op_D2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCB %d
-int hc12_op_D3(cl_m68hc12 *uc, t_mem) { return uc->add16(&uc->cell_D, uc->direct_word()); }  // ADDD %D
-int hc12_op_D4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDB %d
-int hc12_op_D5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITB %d
-int hc12_op_D6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAB %d
-int hc12_op_D7(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // TSTB
-int hc12_op_D8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORB %d
-int hc12_op_D9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCB %d
-int hc12_op_DA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAB %d
-int hc12_op_DB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDB %d
-int hc12_op_DC(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_D, uc->direct_word()); }  // LDD %D
-int hc12_op_DD(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_IY, uc->direct_word()); }  // LDY %D
-int hc12_op_DE(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_IX, uc->direct_word()); }  // LDX %D
-int hc12_op_DF(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_SP, uc->direct_word()); }  // LDS %D
-int hc12_op_E0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBB %p
-int hc12_op_E1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPB %p
-int hc12_op_E2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCB %p
-int hc12_op_E3(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDD %p
-int hc12_op_E4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDB %p
-int hc12_op_E5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITB %p
-int hc12_op_E6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAB %p
-int hc12_op_E7(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // TST %p
-int hc12_op_E8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORB %p
-int hc12_op_E9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCB %p
-int hc12_op_EA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAB %p
-int hc12_op_EB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDB %p
-int hc12_op_EC(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDD %p
-int hc12_op_ED(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDY %p
-int hc12_op_EE(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDX %p
-int hc12_op_EF(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDS %p
-int hc12_op_F0(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SUBB %e
-int hc12_op_F1(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CMPB %e
-int hc12_op_F2(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBCB %e
-int hc12_op_F3(cl_m68hc12 *uc, t_mem) { return uc->add16(&uc->cell_D, uc->extended_word()); }  // ADDD %E
-int hc12_op_F4(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ANDB %e
-int hc12_op_F5(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // BITB %e
-int hc12_op_F6(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LDAB %e
-int hc12_op_F7(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // TST %e
-int hc12_op_F8(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EORB %e
-int hc12_op_F9(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADCB %e
-int hc12_op_FA(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ORAB %e
-int hc12_op_FB(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ADDB %e
-int hc12_op_FC(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_D, uc->extended_word()); }  // LDD %E
-int hc12_op_FD(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_IY, uc->extended_word()); }  // LDY %E
-int hc12_op_FE(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_IX, uc->extended_word()); }  // LDX %E
-int hc12_op_FF(cl_m68hc12 *uc, t_mem) { return uc->load16(&uc->cell_SP, uc->extended_word()); }  // LDS %E
-int hc12_op18_06(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ABA
-int hc12_op18_07(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // DAA
-int hc12_op18_10(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // IDIV
-int hc12_op18_11(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // FDIV
-int hc12_op18_12(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EMACS 'em'
-int hc12_op18_13(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EMULS
-int hc12_op18_14(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // EDIVS
-int hc12_op18_15(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // IDIVS
-int hc12_op18_16(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // SBA
-int hc12_op18_17(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // CBA
-int hc12_op18_18(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MAXA %p
-int hc12_op18_19(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MINA %p
-int hc12_op18_1A(cl_m68hc12 *uc, t_mem) { return uc->emaxd(); }  // EMAXD %P
-int hc12_op18_1B(cl_m68hc12 *uc, t_mem) { return uc->emind(); }  // EMIND %P
-int hc12_op18_1C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MAXM %p
-int hc12_op18_1D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // MINM %p
-int hc12_op18_20(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBRA %R
-int hc12_op18_21(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBRN %R
-int hc12_op18_22(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBHI %R
-int hc12_op18_23(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBLS %R
-int hc12_op18_24(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBCC %R
-int hc12_op18_25(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBCS %R
-int hc12_op18_26(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBNE %R
-int hc12_op18_27(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBEQ %R
-int hc12_op18_28(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBVC %R
-int hc12_op18_29(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBVS %R
-int hc12_op18_2A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBPL %R
-int hc12_op18_2B(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBMI %R
-int hc12_op18_2C(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBGE %R
-int hc12_op18_2D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBLT %R
-int hc12_op18_2E(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBGT %R
-int hc12_op18_2F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // LBLE %R
-int hc12_op18_3A(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // REV
-int hc12_op18_3D(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // TBL %p
-int hc12_op18_3F(cl_m68hc12 *, t_mem) { return resNOT_DONE; }  // ETBL %P
-// clang-format on
+
+// Page 0x18.
+int hc12_op18_06(cl_m68hc12 *uc, t_mem) { return uc->add8(&uc->cell_A, uc->acc.B); }  // ABA
+int hc12_op18_16(cl_m68hc12 *uc, t_mem) { return uc->sub8(&uc->cell_A, uc->acc.B); }  // SBA
+int hc12_op18_17(cl_m68hc12 *uc, t_mem) { return uc->cmp8(uc->acc.A, uc->acc.B); }    // CBA
+
+#define HC12_OPERATION18(op, operation)                                                         \
+  int hc12_op18_##op(cl_m68hc12 *uc, t_mem) { return uc->operation(); }
+HC12_OPERATION18(07, daa)
+HC12_OPERATION18(10, idiv)
+HC12_OPERATION18(11, fdiv)
+HC12_OPERATION18(12, emacs)
+HC12_OPERATION18(13, emuls)
+HC12_OPERATION18(14, edivs)
+HC12_OPERATION18(15, idivs)
+HC12_OPERATION18(18, maxa)
+HC12_OPERATION18(19, mina)
+HC12_OPERATION18(1A, emaxd)
+HC12_OPERATION18(1B, emind)
+HC12_OPERATION18(1C, maxm)
+HC12_OPERATION18(1D, minm)
+HC12_OPERATION18(3A, rev)
+HC12_OPERATION18(3D, tbl)
+HC12_OPERATION18(3F, etbl)
+#undef HC12_OPERATION18
+
+// Long branches LBRA ... LBLE: the condition of the second byte's low digit.
+#define HC12_LONG_BRANCH(n)                                                                     \
+  int hc12_op18_2##n(cl_m68hc12 *uc, t_mem code) { return uc->long_branch(code); }
+HC12_LONG_BRANCH(0) HC12_LONG_BRANCH(1) HC12_LONG_BRANCH(2) HC12_LONG_BRANCH(3)
+HC12_LONG_BRANCH(4) HC12_LONG_BRANCH(5) HC12_LONG_BRANCH(6) HC12_LONG_BRANCH(7)
+HC12_LONG_BRANCH(8) HC12_LONG_BRANCH(9) HC12_LONG_BRANCH(A) HC12_LONG_BRANCH(B)
+HC12_LONG_BRANCH(C) HC12_LONG_BRANCH(D) HC12_LONG_BRANCH(E) HC12_LONG_BRANCH(F)
+#undef HC12_LONG_BRANCH
