@@ -36,7 +36,7 @@ t_mem xt_boot_hw::cfg_write(cl_memory_cell *cell, int index, t_mem *val)
     pt2_stop();
     break;
   case xt_fixture_action::pt2_start:
-    pt2_start();
+    pt2_start(w.value);
     break;
   case xt_fixture_action::coil_ack:
     coil_ack_release();

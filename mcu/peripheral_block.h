@@ -153,7 +153,7 @@ public:
   // ------------------------------------------------------ pulse generators
   void generators_reset();
   void pt1_start();         // cell 24 from 0, timing valid
-  void pt2_start();         // cell 36 from 0 to a period
+  void pt2_start(uint32_t period);  // cell 36 from 0 to a period
   void pt2_stop();          // cell 36 written 0
   void coil_ack_release();  // cell 41 written
   void pt1_pulse_toggle();
@@ -167,6 +167,10 @@ public:
   // Captures for the pin levels now, then n cycles of counting.
   void timer_step(uint32_t n);
   void output_compare_action(unsigned channel);
+  void timer_capture(uint8_t pins, uint8_t changed);
+  void timer_count(uint32_t ticks);
+  uint32_t timer_quiet_ticks();
+  void timer_tick();
 
   // -------------------------------------------------------- modulus counter
   void modulus_reset();
@@ -181,6 +185,8 @@ public:
   void clock_reset();
   uint8_t clock_write(unsigned offset, uint8_t value);
   void clock_advance(uint32_t n);
+  void restart_pll_lock();
+  void cop_write(uint8_t value);  // ARMCOP
 
   // ---------------------------------------------------------- AD converter
   void atd_reset();

@@ -46,27 +46,54 @@ uint8_t timer_driven_pins(uint8_t tios, uint8_t tctl1, uint8_t tctl2, uint8_t oc
   return uint8_t(tios & (actions | oc7m));
 }
 
+// The row of ports for a data or input register offset. The time engine
+// reads ports A, P and T several times per instruction: a switch, not a
+// search.
+const port *port_at(unsigned offset)
+{
+  switch (offset) {
+  case xt_reg::PORTA:
+    return &ports[0];
+  case xt_reg::PORTB:
+    return &ports[1];
+  case xt_reg::PORTE:
+    return &ports[2];
+  case xt_reg::PORTK:
+    return &ports[3];
+  case xt_reg::PTT:
+  case xt_reg::PTIT:
+    return &ports[4];
+  case xt_reg::PTS:
+  case xt_reg::PTIS:
+    return &ports[5];
+  case xt_reg::PTP:
+  case xt_reg::PTIP:
+    return &ports[6];
+  default:
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 uint8_t xt_boot_hw::port_value(unsigned offset)
 {
   if (offset == xt_reg::PORTAD)
     return uint8_t(reg(xt_reg::ATDDIEN) & cell(xt_cell::input_ptad));
-  for (const port &p : ports) {
-    if (offset != p.data && offset != p.input)
-      continue;
-    const uint8_t out = uint8_t(reg(p.direction) & ~p.input_only);
-    uint8_t pins = uint8_t(((reg(p.data) & out) | (cell(p.fixture) & ~out)) & p.output_mask);
-    if (p.data == xt_reg::PTT) {
-      const uint8_t driven = timer_driven_pins(reg(xt_reg::TIOS), reg(xt_reg::TCTL1), reg(xt_reg::TCTL2),
-                                               reg(xt_reg::OC7M));
-      pins = uint8_t((pins & ~driven) | (timer.output_levels & driven));
-    } else if (p.data == xt_reg::PTS && cell(xt_cell::spi_mode) == spi_mode_storage && storage.selected) {
-      pins = uint8_t(storage.busy_countdown ? pins & ~storage_data_output : pins | storage_data_output);
-    }
-    return pins;
+  const port *found = port_at(offset);
+  if (!found)
+    return reg(offset);
+  const port &p = *found;
+  const uint8_t out = uint8_t(reg(p.direction) & ~p.input_only);
+  uint8_t pins = uint8_t(((reg(p.data) & out) | (cell(p.fixture) & ~out)) & p.output_mask);
+  if (p.data == xt_reg::PTT) {
+    const uint8_t driven = timer_driven_pins(reg(xt_reg::TIOS), reg(xt_reg::TCTL1), reg(xt_reg::TCTL2),
+                                             reg(xt_reg::OC7M));
+    pins = uint8_t((pins & ~driven) | (timer.output_levels & driven));
+  } else if (p.data == xt_reg::PTS && cell(xt_cell::spi_mode) == spi_mode_storage && storage.selected) {
+    pins = uint8_t(storage.busy_countdown ? pins & ~storage_data_output : pins | storage_data_output);
   }
-  return reg(offset);
+  return pins;
 }
 
 // PTP: stored; bit 3 selects the storage chip when it is on the bus.

@@ -33,11 +33,10 @@ void lower_to(uint64_t &c, uint64_t countdown)
     c = countdown;
 }
 
-// A prescaler of period p that has counted f cycles ticks again after p - f.
+// A prescaler of period p that has counted f cycles ticks again after p - f
+// cycles; one whose period was lowered to f or below ticks in the next cycle.
 void lower_to_prescaler(uint64_t &c, uint32_t p, uint32_t f)
 {
-  if (p == f)
-    return;
   lower_to(c, f < p ? p - f : 1);
 }
 
