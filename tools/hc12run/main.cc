@@ -11,9 +11,9 @@
 namespace {
 
 const char usage[] =
-  "usage: hc12run [--model da660] [--load FILE@ADDR]... [--load eeprom:FILE] [--pc ADDR]\n"
-  "               [--reg NAME=VALUE]... [--fixture N=V]... [--write ADDR=V]... [--max N]\n"
-  "               [--until ADDR[:N]] [--dump ADDR:LEN]... [--dump eeprom:ADDR:LEN]...\n"
+  "usage: hc12run [--model da660 [--reference]] [--load FILE@ADDR]... [--load eeprom:FILE]\n"
+  "               [--pc ADDR] [--reg NAME=VALUE]... [--fixture N=V]... [--write ADDR=V]...\n"
+  "               [--max N] [--until ADDR[:N]] [--dump ADDR:LEN]... [--dump eeprom:ADDR:LEN]...\n"
   "Numbers in C notation (0x for hex). Registers: A B D X Y SP CC PC.\n"
   "--model da660 runs the DA660 controller with its peripheral block instead of\n"
   "the bare core; it installs no event sink, so fixture cell 25 prints XT_EVENT\n"
@@ -21,7 +21,8 @@ const char usage[] =
   "puts up to 512 bytes into the external storage, --fixture writes a fixture\n"
   "cell through its checks after reset, --write stores a byte through the memory\n"
   "between instructions (after the fixtures), --dump eeprom: prints storage bytes\n"
-  "as \"EEPROM ADDR: ...\".\n"
+  "as \"EEPROM ADDR: ...\". --reference steps the peripherals exactly, cycle by\n"
+  "cycle, instead of in batches; the results stay the same.\n"
   "Runs until an instruction jumps to itself, N instructions have run (default\n"
   "1000000), a stop code above 99 ends the run, or PC reaches ADDR for the Nth\n"
   "time (default 1). Exit status: 0 done, 1 stop code above 99, 2 bad arguments,\n"

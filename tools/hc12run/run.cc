@@ -122,6 +122,10 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
 {
   for (size_t i = 0; i < args.size(); i++) {
     std::string option = args[i];
+    if (option == "--reference") {
+      options.reference = true;
+      continue;
+    }
     std::string value;
     const size_t equals = option.find('=');
     const bool inline_value = option.rfind("--", 0) == 0 && equals != std::string::npos;
@@ -231,11 +235,11 @@ bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &option
     }
   }
   const bool needs_model = !options.fixtures.empty() || !options.writes.empty() ||
-                           !options.storage_loads.empty() ||
+                           !options.storage_loads.empty() || options.reference ||
                            std::any_of(options.dumps.begin(), options.dumps.end(),
                                        [](const hc12run_options::dump &d) { return d.storage; });
   if (needs_model && options.model != hc12run_model::da660) {
-    error = "--fixture, --write and the eeprom: forms need --model da660";
+    error = "--fixture, --write, --reference and the eeprom: forms need --model da660";
     return false;
   }
   return true;
@@ -310,6 +314,7 @@ bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string
       uc.PC = r.value;
   }
   if (block) {
+    block->reference_stepping = options.reference;
     for (const hc12run_options::assignment &f : options.fixtures)
       block->cfg_put(f.target, f.value);
     for (const hc12run_options::assignment &w : options.writes)

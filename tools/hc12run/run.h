@@ -83,6 +83,7 @@ struct hc12run_options
     uint32_t value;
   };
   hc12run_model model = hc12run_model::core;
+  bool reference = false;   // the block's exact cycle-by-cycle path
   std::vector<load> loads;
   std::vector<std::string> storage_loads;
   bool pc_given = false;
@@ -110,9 +111,10 @@ hc12run_machine hc12run_make_machine(hc12run_model model);
 bool hc12run_parse(const std::vector<std::string> &args, hc12run_options &options, std::string &error);
 
 // Loads the files, resets the controller (PC from the reset vector unless
-// given), sets the registers, writes the fixture cells through their hook in
-// the order given, then the bytes through the address space's write; false
-// with a message when a file cannot be read or does not fit.
+// given), sets the registers, selects the reference path if asked, writes the
+// fixture cells through their hook in the order given, then the bytes through
+// the address space's write; false with a message when a file cannot be read
+// or does not fit.
 bool hc12run_prepare(cl_m68hc12 &uc, const hc12run_options &options, std::string &error);
 
 // Parses the arguments, initialises the controller and prepares it: the
