@@ -1,0 +1,171 @@
+// The enhanced capture timer and the modulus down-counter, counted through
+// the time engine in instruction-sized pieces and cycle by cycle: the two
+// must end alike.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mcu/tests/timing_fixture.h"
+
+namespace {
+
+struct counter_case
+{
+  const char *name;
+  uint8_t tios, tscr2, tctl1, ttov;
+  uint16_t tc7;
+  uint32_t cycles;
+  uint16_t tcnt;       // expected after the cycles
+  bool tof;
+  uint32_t matches;
+  uint8_t level7;      // channel 7's output level
+};
+
+// clang-format off
+const counter_case counter_cases[] = {
+  // TCRE with TC7 = 0: the counter stays 0 and channel 7 matches at every tick.
+  { "reset_at_zero",         0x80, 0x08, 0x40, 0x00, 0x0000, 1001,             0, false, 1001, 1 },
+  // TCRE with TC7 = 0x1000: a match at 0x1000, then counting from 0.
+  { "reset_at_0x1000",       0x80, 0x08, 0x40, 0x00, 0x1000, 3 * 0x1000 + 7,   7, false, 3,    1 },
+  // No TCRE: the match on the way and an overflow at the wrap, TTOV toggling.
+  { "wrap",                  0x80, 0x00, 0x00, 0x80, 0x1000, 0x10000 + 3,      3, true,  1,    1 },
+  // TCRE with channel 7 an input capture: no reset, an ordinary wrap.
+  { "tcre_without_compare",  0x00, 0x08, 0x00, 0x00, 0x0000, 0x10000,          0, true,  0,    0 },
+  // Prescaler 4 (and prescaler bits beyond TSCR2's mask ignored).
+  { "prescaler_4",           0x00, 0x02, 0x00, 0x00, 0x0000, 4 * 100 + 3,      100, false, 0,  0 },
+};
+// clang-format on
+
+TEST_F(TimingTest, CounterResetOverflowAndPrescaler)
+{
+  for (const counter_case &c : counter_cases) {
+    for (uint32_t step : { 7u, 1u }) {
+      SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(step));
+      uc->reset();
+      write_inside(xt_reg::TIOS, c.tios);
+      write_inside(xt_reg::TSCR2, uint8_t(c.tscr2 | 0x70));
+      write_inside(xt_reg::TCTL1, c.tctl1);
+      write_inside(xt_reg::TTOV, c.ttov);
+      write_word_inside(xt_reg::TC7, c.tc7);
+      write_inside(xt_reg::TSCR1, 0x80);
+      run_cycles(c.cycles, step);
+      EXPECT_EQ(hw->reg16(xt_reg::TCNT), c.tcnt);
+      EXPECT_EQ(hw->reg(xt_reg::TFLG2), c.tof ? 0x80 : 0x00);
+      EXPECT_EQ(hw->timer_matches, c.matches);
+      EXPECT_EQ(hw->reg(xt_reg::TFLG1), c.matches ? 0x80 : 0x00);
+      EXPECT_EQ(hw->timer.output_levels >> 7, c.level7);
+    }
+  }
+}
+
+// Under OC7M a channel's own match sets only its flag; its pin follows
+// OC7D at channel 7's actions, forced ones included.
+TEST_F(TimingTest, Oc7mHandsAChannelsPinToChannel7)
+{
+  write_inside(xt_reg::TIOS, 0x85);
+  write_inside(xt_reg::OC7M, 0x04);
+  write_inside(xt_reg::OC7D, 0x04);
+  write_inside(xt_reg::TCTL2, 0x30);   // channel 2: set
+  write_word_inside(xt_reg::TC2, 5);
+  write_word_inside(xt_reg::TC7, 10);
+  write_inside(xt_reg::TSCR1, 0x80);
+  run_cycles(5, 1);
+  EXPECT_EQ(hw->reg(xt_reg::TFLG1), 0x04);
+  EXPECT_EQ(hw->port_value(xt_reg::PTT) & 0x04, 0);
+  run_cycles(5, 1);
+  EXPECT_EQ(hw->reg(xt_reg::TFLG1), 0x84);
+  EXPECT_EQ(hw->port_value(xt_reg::PTT) & 0x04, 0x04);
+  EXPECT_EQ(hw->timer_matches, 2u);
+
+  // Forced compares: no flags, CFORC reads 0.
+  write_inside(xt_reg::TFLG1, 0xFF);
+  write_inside(xt_reg::OC7D, 0x00);
+  write_inside(xt_reg::CFORC, 0x04);   // channel 2 has no action of its own
+  EXPECT_EQ(hw->timer.output_levels & 0x04, 0x04);
+  write_inside(xt_reg::CFORC, 0x80);
+  EXPECT_EQ(hw->timer.output_levels & 0x04, 0x00);
+  write_inside(xt_reg::OC7M, 0x00);
+  write_inside(xt_reg::CFORC, 0x06);   // channel 1 is an input capture
+  EXPECT_EQ(hw->timer.output_levels, 0x04);
+  EXPECT_EQ(read_inside(xt_reg::CFORC), 0x00);
+  EXPECT_EQ(hw->reg(xt_reg::TFLG1), 0x00);
+  EXPECT_EQ(hw->timer_matches, 2u);
+}
+
+// Input capture by edge selection: rising (1), falling (2), both (3), none (0).
+TEST_F(TimingTest, CaptureEdgeSelection)
+{
+  write_inside(xt_reg::TCTL4, 0xE4);   // channel 0 none, 1 rising, 2 falling, 3 both
+  write_inside(xt_reg::TSCR1, 0x80);
+  run_cycles(10, 1);
+  hw->cfg_put(xt_cell::input_pt, 0x0F);
+  run_cycles(10, 1);
+  hw->cfg_put(xt_cell::input_pt, 0x00);
+  run_cycles(10, 1);
+  const std::vector<recorded_event> expected = {
+    event("capture", 1, 10, 11), event("capture", 3, 10, 11),
+    event("capture", 2, 20, 21), event("capture", 3, 20, 21),
+  };
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(hw->reg(xt_reg::TFLG1), 0x0E);
+  EXPECT_EQ(hw->timer_edges, 4u);
+  EXPECT_EQ(hw->reg16(xt_reg::TC3), 20);
+}
+
+TEST_F(TimingTest, ModulusCounterForceLoadedWithZeroDoesNotRun)
+{
+  write_word_inside(xt_reg::MCCNT, 0);
+  write_inside(xt_reg::MCCTL, 0x0C);   // MCEN and FLMC
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 0);
+  EXPECT_EQ(hw->modulus.running, 0);
+  EXPECT_EQ(hw->reg(xt_reg::MCCTL), 0x04);   // FLMC is not stored
+  run_cycles(100, 1);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x00);
+}
+
+TEST_F(TimingTest, ModulusModeReloadsEveryLoadValueTimesPrescaler)
+{
+  write_word_inside(xt_reg::MCCNT, 10);
+  write_inside(xt_reg::MCCTL, 0x4D);   // MODMC, FLMC, MCEN, prescaler 4
+  run_cycles(39, 1);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 1);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x00);
+  run_cycles(1, 1);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x80);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 10);
+  write_inside(xt_reg::MCFLG, 0x80);
+  run_cycles(39, 7);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x00);
+  run_cycles(1, 7);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x80);
+  EXPECT_TRUE(hw->modulus.running);
+  // A new load value waits for the next reload; RDMCL shows it.
+  write_word_inside(xt_reg::MCCNT, 3);
+  write_inside(xt_reg::MCCTL, 0x65);   // RDMCL as well
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 3);
+  write_inside(xt_reg::MCCTL, 0x45);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 10);
+  run_cycles(40 + 8, 1);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 1);
+}
+
+TEST_F(TimingTest, ModulusOneShotStopsAtZero)
+{
+  write_inside(xt_reg::MCCTL, 0x04);   // MCEN, prescaler 1
+  write_word_inside(xt_reg::MCCNT, 5);   // the low byte loads and starts it
+  run_cycles(4, 1);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 1);
+  run_cycles(1, 1);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x80);
+  EXPECT_FALSE(hw->modulus.running);
+  run_cycles(100, 7);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 0);
+  // Fast flag clear: an MCCNT access clears MCZF.
+  write_inside(xt_reg::TSCR1, 0x10);
+  read_word_inside(xt_reg::MCCNT);
+  EXPECT_EQ(hw->reg(xt_reg::MCFLG), 0x00);
+  write_inside(xt_reg::MCCTL, 0x00);
+  EXPECT_EQ(read_word_inside(xt_reg::MCCNT), 0xFFFF);
+}
+
+}  // namespace
