@@ -3,6 +3,8 @@
 // must end alike.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <vector>
 
 #include "mcu/tests/timing_fixture.h"
@@ -55,6 +57,56 @@ TEST_F(TimingTest, CounterResetOverflowAndPrescaler)
       EXPECT_EQ(hw->reg(xt_reg::TFLG1), c.matches ? 0x80 : 0x00);
       EXPECT_EQ(hw->timer.output_levels >> 7, c.level7);
     }
+  }
+}
+
+// Counting many ticks at once skips only those at which nothing happens: it
+// ends where the tick-by-tick rule ends, over random compare set-ups.
+TEST_F(TimingTest, CountingInOnePieceEndsLikeTickByTick)
+{
+  std::mt19937 random(7);
+  auto pick = [&random](uint32_t low, uint32_t high) {
+    return std::uniform_int_distribution<uint32_t>(low, high)(random);
+  };
+  struct timer_end
+  {
+    std::array<uint8_t, 0x20> registers;   // TIOS to TC7
+    uint8_t levels;
+    uint32_t matches;
+    bool operator==(const timer_end &o) const
+    {
+      return registers == o.registers && levels == o.levels && matches == o.matches;
+    }
+  };
+  auto end_state = [this] {
+    timer_end e{};
+    for (unsigned i = 0; i < e.registers.size(); i++)
+      e.registers[i] = hw->reg(xt_reg::TIOS + i);
+    e.levels = hw->timer.output_levels;
+    e.matches = hw->timer_matches;
+    return e;
+  };
+  for (int round = 0; round < 60; round++) {
+    SCOPED_TRACE(round);
+    for (unsigned offset = xt_reg::TIOS; offset <= xt_reg::TC7 + 1; offset++)
+      hw->reg(offset) = uint8_t(pick(0, 255));
+    hw->reg(xt_reg::TSCR2) &= 0x08;
+    hw->reg(xt_reg::TFLG1) = hw->reg(xt_reg::TFLG2) = 0;
+    if (pick(0, 1))
+      hw->set_reg16(xt_reg::TC7, uint16_t(pick(0, 40)));
+    hw->timer.output_levels = uint8_t(pick(0, 255));
+    hw->timer_matches = 0;
+    const timer_end start = end_state();
+    const uint32_t ticks = pick(0, 1) ? pick(1, 300) : pick(1, 0x11000);
+    hw->timer_count(ticks);
+    const timer_end at_once = end_state();
+    for (unsigned i = 0; i < start.registers.size(); i++)
+      hw->reg(xt_reg::TIOS + i) = start.registers[i];
+    hw->timer.output_levels = start.levels;
+    hw->timer_matches = 0;
+    for (uint32_t t = 0; t < ticks; t++)
+      hw->timer_tick();
+    EXPECT_TRUE(end_state() == at_once) << ticks << " ticks";
   }
 }
 

@@ -1,0 +1,610 @@
+// The fast path of the time engine against the reference path, over random
+// scenarios: an assembled program built from random pieces of peripheral
+// programming, fixture-cell writes between its instructions, both run for
+// the same number of instructions on two controllers, one with
+// reference_stepping set.
+//
+// While one of the fixture cells 24, 25, 36 and 41 stays non-zero the two
+// runs must give the same events (kind, channel, value, cycle, instruction)
+// and end in the same state. With none of them ever set, the events may carry
+// other cycles (an event inside a bulk advance is stamped with its end), the
+// rest must agree. Runs are compared up to the first model fault: both must
+// fault in the same instruction, with the same events before it.
+//
+// Adding a module: write a scenario part (a function that adds set-up lines,
+// loop snippets and fixture writes to the scenario) and list it in
+// scenario_parts; add the module's state to state_of.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cpu/tests/asm_run.h"
+#include "framework/memory.h"
+#include "mcu/controller.h"
+#include "mcu/peripheral_block.h"
+#include "mcu/tests/timing_fixture.h"
+
+namespace {
+
+constexpr uint32_t program_origin = 0x1000;
+constexpr uint32_t handler_address = 0x1700;   // every vector's handler
+constexpr uint64_t scenario_instructions = 8000;
+
+// ------------------------------------------------------------- scenarios
+
+struct fixture_write
+{
+  uint64_t before;   // applied before this instruction (0: before the first)
+  unsigned cell;
+  uint32_t value;
+};
+
+struct scenario
+{
+  explicit scenario(uint32_t seed) : random(seed) {}
+
+  std::mt19937 random;
+  std::vector<std::string> setup;   // lines run once, in order
+  std::vector<std::string> loop;    // snippets run for ever, in shuffled order
+  std::vector<fixture_write> writes;
+  std::set<unsigned> held;          // cells an anchor keeps as it set them
+  uint8_t copctl = 0x00;            // the program's first COPCTL write
+  bool interrupts = false;          // the set-up ends with CLI
+
+  uint32_t pick(uint32_t low, uint32_t high) { return std::uniform_int_distribution<uint32_t>(low, high)(random); }
+  bool chance(unsigned percent) { return pick(1, 100) <= percent; }
+  uint64_t some_instruction() { return pick(0, uint32_t(scenario_instructions - 1)); }
+  // A write at a random instruction, unless an anchor holds the cell.
+  void write_sometime(unsigned cell, uint32_t value)
+  {
+    if (!held.count(cell))
+      writes.push_back({ some_instruction(), cell, value });
+  }
+  void write_first(unsigned cell, uint32_t value) { writes.push_back({ 0, cell, value }); }
+  std::string label() { return "l" + std::to_string(labels++); }
+
+  unsigned labels = 0;
+};
+
+// Assembly of one instruction on a register of the block.
+std::string hex_operand(uint32_t value, int digits)
+{
+  char s[16];
+  snprintf(s, sizeof s, "0x%0*X", digits, unsigned(value));
+  return s;
+}
+std::string movb(uint32_t value, unsigned offset)
+{
+  return "        movb    #" + hex_operand(value & 0xFF, 2) + ", " + hex_operand(offset, 4);
+}
+std::string movw(uint32_t value, unsigned offset)
+{
+  return "        movw    #" + hex_operand(value & 0xFFFF, 4) + ", " + hex_operand(offset, 4);
+}
+std::string op(const char *mnemonic, const std::string &operand)
+{
+  std::string line = "        ";
+  line += mnemonic;
+  line.resize(16, ' ');
+  return line + operand;
+}
+std::string lines(std::initializer_list<std::string> parts)
+{
+  std::string text;
+  for (const std::string &p : parts)
+    text += (text.empty() ? "" : "\n") + p;
+  return text;
+}
+
+// A random PT1 timing the generator accepts.
+void pt1_timing(scenario &s, bool at_start)
+{
+  const uint32_t interval = s.pick(64, 3000);
+  const uint32_t every = s.chance(30) ? 0 : s.pick(2, 12);
+  const std::pair<unsigned, uint32_t> cells[] = {
+    { xt_cell::pt1_interval, interval },       { xt_cell::pt1_low_width, s.pick(1, interval - 1) },
+    { xt_cell::pt1_long_every, every },        { xt_cell::pt1_long_factor, s.pick(1, 8) },
+    { xt_cell::pt1_edges, s.pick(1, 30) },
+  };
+  const uint64_t when = at_start ? 0 : s.some_instruction();
+  for (const auto &[cell, value] : cells)
+    if (at_start || !s.held.count(cell))
+      s.writes.push_back({ when, cell, value });
+}
+
+// ---- anchors: each keeps one of cells 24, 25, 36, 41 non-zero throughout
+
+void hold_event_trace(scenario &s)
+{
+  s.write_first(xt_cell::event_trace, 1);
+  s.held.insert(xt_cell::event_trace);
+}
+
+void hold_continuous_pt1(scenario &s)
+{
+  pt1_timing(s, true);
+  s.write_first(xt_cell::pt1_continuous, 1);
+  s.write_first(xt_cell::pt1_run, 1);
+  for (unsigned c : { xt_cell::pt1_interval, xt_cell::pt1_low_width, xt_cell::pt1_long_every,
+                      xt_cell::pt1_long_factor, xt_cell::pt1_edges, xt_cell::pt1_run, xt_cell::pt1_continuous })
+    s.held.insert(c);
+}
+
+void hold_pt2(scenario &s)
+{
+  s.write_first(xt_cell::pt2_period, s.pick(1000, 6000));
+  s.held.insert(xt_cell::pt2_period);
+}
+
+void hold_coil_ack(scenario &s)
+{
+  s.write_first(xt_cell::coil_ack, 1);
+  s.held.insert(xt_cell::coil_ack);
+  s.setup.push_back(op("bset", hex_operand(xt_reg::TIOS, 4) + ", #0x08"));
+  s.setup.push_back(op("bset", hex_operand(xt_reg::TCTL2, 4) + ", #0x40"));   // PT3 toggles
+  s.loop.push_back(lines({ op("ldd", hex_operand(xt_reg::TCNT, 4)), op("addd", "#" + std::to_string(s.pick(2, 40))),
+                           op("std", hex_operand(xt_reg::TC3, 4)) }));
+}
+
+using scenario_part = void (*)(scenario &);
+
+const scenario_part anchors[] = { hold_event_trace, hold_continuous_pt1, hold_pt2, hold_coil_ack };
+
+// ---- parts: random peripheral programming and fixture activity
+
+void timer_base(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(0, 7) | (s.chance(20) ? 0x80 : 0), xt_reg::TSCR2));
+  s.setup.push_back(movb(s.chance(30) ? 0x90 : 0x80, xt_reg::TSCR1));
+  for (unsigned n = s.pick(0, 3); n; n--)   // the prescaler changes, lowered too
+    s.loop.push_back(movb(s.pick(0, 7) | (s.chance(20) ? 0x80 : 0), xt_reg::TSCR2));
+  if (s.chance(30))
+    s.loop.push_back(op("bclr", hex_operand(xt_reg::TSCR1, 4) + ", #0x80"));
+  if (s.chance(50))
+    s.loop.push_back(op("bset", hex_operand(xt_reg::TSCR1, 4) + ", #0x80"));
+}
+
+void timer_compares(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TIOS));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TCTL1));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TCTL2));
+  if (s.chance(40))
+    s.setup.push_back(movb(s.pick(0, 255), xt_reg::TTOV));
+  if (s.chance(40)) {
+    s.setup.push_back(movb(s.pick(0, 255), xt_reg::OC7M));
+    s.setup.push_back(movb(s.pick(0, 255), xt_reg::OC7D));
+  }
+  for (unsigned k = 0; k < 8; k++)
+    s.setup.push_back(movw(s.pick(0, 400), xt_reg::TC0 + 2 * k));
+  for (unsigned n = s.pick(1, 5); n; n--) {
+    const unsigned k = s.pick(0, 7);
+    s.loop.push_back(lines({ op("ldd", hex_operand(xt_reg::TCNT, 4)),
+                             op("addd", "#" + std::to_string(s.pick(1, 60))),
+                             op("std", hex_operand(xt_reg::TC0 + 2 * k, 4)) }));
+  }
+  if (s.chance(50))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::CFORC));
+  if (s.chance(50))
+    s.loop.push_back(movb(0xFF, xt_reg::TFLG1));
+  if (s.chance(30))
+    s.loop.push_back(movb(0x80, xt_reg::TFLG2));
+  if (s.chance(30))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::TCTL2));
+  if (s.chance(30))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::OC7D));
+}
+
+void timer_captures(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TCTL3));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TCTL4));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::DDRT));
+  for (unsigned n = s.pick(1, 3); n; n--)
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::PTT));
+  if (s.chance(40))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::DDRT));
+  s.loop.push_back(op("ldd", hex_operand(xt_reg::TC0 + 2 * s.pick(0, 7), 4)));
+  for (unsigned n = s.pick(0, 6); n; n--)
+    s.write_sometime(xt_cell::input_pt, s.pick(0, 255));
+}
+
+void counter_reset(scenario &s)
+{
+  s.setup.push_back(op("bset", hex_operand(xt_reg::TIOS, 4) + ", #0x80"));
+  s.setup.push_back(op("bset", hex_operand(xt_reg::TSCR2, 4) + ", #0x08"));
+  s.setup.push_back(movw(s.chance(30) ? 0 : s.pick(1, 300), xt_reg::TC7));
+  if (s.chance(50))
+    s.loop.push_back(movw(s.pick(0, 300), xt_reg::TC7));
+}
+
+void modulus_counter(scenario &s)
+{
+  s.setup.push_back(movw(s.pick(1, 500), xt_reg::MCCNT));
+  s.setup.push_back(movb(s.pick(0, 255) | 0x04, xt_reg::MCCTL));
+  for (unsigned n = s.pick(0, 2); n; n--)
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::MCCTL));
+  if (s.chance(50))
+    s.loop.push_back(movw(s.pick(0, 500), xt_reg::MCCNT));
+  if (s.chance(50))
+    s.loop.push_back(op("ldd", hex_operand(xt_reg::MCCNT, 4)));
+  if (s.chance(50))
+    s.loop.push_back(movb(0x80, xt_reg::MCFLG));
+}
+
+void clock_generator(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(1, 3) << 4 | s.pick(0, 15), xt_reg::RTICTL));
+  if (s.chance(50)) {
+    s.setup.push_back(movb(s.pick(0, 7), xt_reg::SYNR));
+    s.setup.push_back(movb(s.pick(0, 3), xt_reg::REFDV));
+    s.setup.push_back(movb(0x80, xt_reg::CLKSEL));
+  }
+  if (s.chance(40))
+    s.loop.push_back(movb(s.pick(0, 7), xt_reg::SYNR));
+  if (s.chance(40))
+    s.loop.push_back(movb(s.chance(50) ? 0xF1 : 0xB1, xt_reg::PLLCTL));
+  if (s.chance(40))
+    s.loop.push_back(movb(0x90, xt_reg::CRGFLG));
+  if (s.chance(30))
+    s.loop.push_back(movb(s.pick(0, 0x3F), xt_reg::RTICTL));
+  if (s.chance(30))
+    s.loop.push_back(movb(s.chance(50) ? 0x80 : 0x00, xt_reg::CLKSEL));
+}
+
+// A COP with a short period, serviced or not: some runs end in its timeout
+// or in an invalid service.
+void cop_watchdog(scenario &s)
+{
+  const uint8_t choices[] = { 0x01, 0x02, 0x81 };
+  s.copctl = choices[s.pick(0, 2)];
+  if (s.chance(70))
+    s.loop.push_back(lines({ movb(0x55, xt_reg::ARMCOP), movb(0xAA, xt_reg::ARMCOP) }));
+}
+
+void interrupt_sources(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::TIE));
+  s.setup.push_back(movb(s.pick(0, 1) << 7 | s.pick(0, 1) << 4, xt_reg::CRGINT));
+  if (s.chance(50))
+    s.setup.push_back(op("bset", hex_operand(xt_reg::MCCTL, 4) + ", #0x80"));
+  const uint8_t promoted[] = { 0xF2, 0xF0, 0xEE, 0xE8, 0xE0, 0xDE, 0xCA, 0xC6 };
+  s.setup.push_back(movb(promoted[s.pick(0, 7)], xt_reg::HPRIO));
+  s.interrupts = true;
+}
+
+void port_outputs(scenario &s)
+{
+  s.setup.push_back(movb(s.pick(0, 255) | 0x04, xt_reg::DDRA));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::DDRP));
+  for (unsigned n = s.pick(1, 3); n; n--)
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::PORTA));
+  for (unsigned n = s.pick(1, 3); n; n--)
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::PTP));
+  for (unsigned n = s.pick(0, 4); n; n--)
+    s.write_sometime(s.chance(50) ? xt_cell::input_pa : xt_cell::input_pp, s.pick(0, 255));
+}
+
+// Time passing without register accesses: long batches.
+void delays(scenario &s)
+{
+  for (unsigned n = s.pick(1, 3); n; n--) {
+    const std::string l = s.label();
+    s.loop.push_back(lines({ op("ldx", "#" + std::to_string(s.pick(1, 60))), l + ":  dbne    x, " + l }));
+  }
+}
+
+void pt1_trains(scenario &s)
+{
+  for (unsigned n = s.pick(1, 4); n; n--) {
+    pt1_timing(s, false);
+    s.write_sometime(xt_cell::pt1_continuous, s.pick(0, 1));
+    s.write_sometime(xt_cell::pt1_run, 1);
+    s.write_sometime(xt_cell::pt1_run, s.chance(50) ? 0 : 1);
+  }
+  for (unsigned n = s.pick(0, 3); n; n--)
+    s.write_sometime(xt_cell::pt1_pending_interval, s.pick(1024, 4000));
+}
+
+void pt2_changes(scenario &s)
+{
+  for (unsigned n = s.pick(1, 4); n; n--)
+    s.write_sometime(xt_cell::pt2_period, s.chance(30) && !s.held.count(xt_cell::pt2_period) ? 0 : s.pick(1000, 6000));
+}
+
+void coil_and_trace_switches(scenario &s)
+{
+  for (unsigned n = s.pick(1, 3); n; n--)
+    s.write_sometime(s.chance(50) ? xt_cell::coil_ack : xt_cell::event_trace, s.pick(0, 1));
+}
+
+struct scenario_part_row
+{
+  const char *name;
+  scenario_part add;
+  unsigned percent;       // how often a scenario has it
+  bool drives_fixtures;   // writes cells 24, 25, 36 or 41
+};
+
+const scenario_part_row scenario_parts[] = {
+  { "timer_base", timer_base, 80, false },
+  { "timer_compares", timer_compares, 50, false },
+  { "timer_captures", timer_captures, 50, false },
+  { "counter_reset", counter_reset, 25, false },
+  { "modulus_counter", modulus_counter, 40, false },
+  { "clock_generator", clock_generator, 40, false },
+  { "cop_watchdog", cop_watchdog, 12, false },
+  { "interrupt_sources", interrupt_sources, 40, false },
+  { "port_outputs", port_outputs, 40, false },
+  { "delays", delays, 40, false },
+  { "pt1_trains", pt1_trains, 50, true },
+  { "pt2_changes", pt2_changes, 40, true },
+  { "coil_and_trace_switches", coil_and_trace_switches, 40, true },
+};
+
+// A scenario of random parts; with fixtures, one anchor first.
+scenario make_scenario(uint32_t seed, bool with_fixtures, std::string &parts_used)
+{
+  scenario s(seed);
+  if (with_fixtures) {
+    const unsigned a = s.pick(0, unsigned(std::size(anchors)) - 1);
+    anchors[a](s);
+    parts_used = "anchor " + std::to_string(a);
+  }
+  for (const scenario_part_row &row : scenario_parts) {
+    if ((row.drives_fixtures && !with_fixtures) || !s.chance(row.percent))
+      continue;
+    row.add(s);
+    parts_used += std::string(parts_used.empty() ? "" : ", ") + row.name;
+  }
+  std::shuffle(s.loop.begin(), s.loop.end(), s.random);
+  std::stable_sort(s.writes.begin(), s.writes.end(),
+                   [](const fixture_write &a, const fixture_write &b) { return a.before < b.before; });
+  return s;
+}
+
+std::string program_of(const scenario &s)
+{
+  std::string text = lines({ op("lds", "#0x0F00"), movb(s.copctl, xt_reg::COPCTL) }) + "\n";
+  for (const std::string &line : s.setup)
+    text += line + "\n";
+  if (s.interrupts)
+    text += op("cli", "") + "\n";
+  text += "loop:\n";
+  for (const std::string &snippet : s.loop)
+    text += snippet + "\n";
+  text += op("jmp", "loop") + "\n";
+  text += "        .org    " + hex_operand(handler_address, 4) + "-ORIGIN\n";
+  text += lines({ movb(0xFF, xt_reg::TFLG1), movb(0x80, xt_reg::TFLG2), movb(0x80, xt_reg::MCFLG),
+                  movb(0x90, xt_reg::CRGFLG), op("rti", "") }) + "\n";
+  return text;
+}
+
+// ------------------------------------------------------------------ runs
+
+struct stepped_event
+{
+  recorded_event event;
+  uint64_t step;   // the instruction during or after which it came
+};
+
+struct path_run
+{
+  std::vector<stepped_event> events;
+  std::vector<std::pair<std::string, uint64_t>> state;
+  std::string errors;
+  uint64_t steps = 0;     // instructions run
+  int result = 0;         // of the last instruction
+  uint64_t fault_step = no_fault;   // the instruction in which the model faulted
+  uint64_t bus_cycles = 0;
+
+  static constexpr uint64_t no_fault = UINT64_MAX;
+};
+
+void add_state(std::vector<std::pair<std::string, uint64_t>> &state, const std::string &name, uint64_t value)
+{
+  state.emplace_back(name, value);
+}
+
+// Everything both paths must agree on after a run without a fault.
+std::vector<std::pair<std::string, uint64_t>> state_of(xt_cpu &uc, xt_boot_hw &hw)
+{
+  std::vector<std::pair<std::string, uint64_t>> st;
+  auto add = [&st](const std::string &name, uint64_t value) { add_state(st, name, value); };
+  add("PC", uc.PC);
+  add("A", uc.acc.A);
+  add("B", uc.acc.B);
+  add("X", uc.IX);
+  add("Y", uc.IY);
+  add("SP", uc.SP);
+  add("CC", uc.CC);
+  for (unsigned offset = 0; offset < xt_register_window; offset++)
+    add("register " + hex_operand(offset, 3), hw.reg(offset));
+  for (unsigned c = 0; c < xt_fixture_cell_count; c++)
+    add(std::string("cell ") + xt_fixture_cells[c].name, hw.cell(c));
+  add("bus_cycles", hw.bus_cycles);
+  add("model_fault", hw.model_fault);
+  add("pt1_pulse_count", hw.pt1_pulse_count);
+  add("adc_conversions", hw.adc_conversions);
+  add("irq_count", hw.irq_count);
+  add("irq_vector", hw.irq_vector);
+  add("timer_edges", hw.timer_edges);
+  add("timer_matches", hw.timer_matches);
+  add("cop_services", hw.cop_services);
+  const xt_pulse_generators &g = hw.generators;
+  add("pt1_countdown", g.pt1_countdown);
+  add("pt1_level", g.pt1_level);
+  add("pt2_countdown", g.pt2_countdown);
+  add("pt2_level", g.pt2_level);
+  add("pt2_pulse_count", g.pt2_pulse_count);
+  add("coil_countdown", g.coil_countdown);
+  add("last_port_a", g.last_port_a);
+  add("last_port_p", g.last_port_p);
+  add("last_port_t", g.last_port_t);
+  add("timer prescale_count", hw.timer.prescale_count);
+  add("timer output_levels", hw.timer.output_levels);
+  add("timer previous_pins", hw.timer.previous_pins);
+  add("modulus load", hw.modulus.load);
+  add("modulus counter", hw.modulus.counter);
+  add("modulus prescaler", hw.modulus.prescaler);
+  add("modulus prescale_count", hw.modulus.prescale_count);
+  add("modulus running", hw.modulus.running);
+  const xt_clock_state &c = hw.clock;
+  add("oscillator_remainder", c.oscillator_remainder);
+  add("rti_count", c.rti_count);
+  add("rti_events", c.rti_events);
+  add("cop_count", c.cop_count);
+  add("cop_written", c.cop_written);
+  add("cop_armed", c.cop_armed);
+  add("pll_lock_countdown", c.pll_lock_countdown);
+  return st;
+}
+
+path_run run_path(const std::vector<uint8_t> &image, const scenario &s, bool reference)
+{
+  xt_sim sim{ nullptr };
+  auto *uc = static_cast<xt_cpu *>(sim.create_controller());
+  sim.controller = uc;
+  uc->init();
+  xt_boot_hw &hw = *uc->peripherals;
+  cl_address_space *rom = uc->rom();
+  for (t_addr a = xt_register_window; a < 0x10000; a++)
+    rom->set(a, 0);
+  for (size_t i = 0; i < image.size(); i++)
+    rom->set(t_addr(program_origin + i), image[i]);
+  for (t_addr v = 0xFFC6; v <= 0xFFF0; v += 2) {
+    rom->set(v, handler_address >> 8);
+    rom->set(v + 1, handler_address & 0xFF);
+  }
+  rom->set(0xFFFE, program_origin >> 8);
+  rom->set(0xFFFF, program_origin & 0xFF);
+  uc->reset();
+  hw.reference_stepping = reference;
+
+  path_run run;
+  hw.event_sink = [&run](const char *kind, unsigned channel, unsigned value, unsigned long long cycle,
+                         unsigned pc) { run.events.push_back({ { kind, channel, value, cycle, pc }, run.steps }); };
+  ::testing::internal::CaptureStderr();
+  size_t next_write = 0;
+  for (; run.steps < scenario_instructions; run.steps++) {
+    for (; next_write < s.writes.size() && s.writes[next_write].before <= run.steps; next_write++)
+      hw.cfg_put(s.writes[next_write].cell, s.writes[next_write].value);
+    run.result = uc->do_instruction();
+    if (hw.model_fault && run.fault_step == path_run::no_fault)
+      run.fault_step = run.steps;
+    if (run.result > 99)
+      break;
+  }
+  run.errors = ::testing::internal::GetCapturedStderr();
+  run.bus_cycles = hw.bus_cycles;
+  run.state = state_of(*uc, hw);
+  return run;
+}
+
+// ------------------------------------------------------------ comparison
+
+std::string describe(const recorded_event &e, bool with_cycle)
+{
+  std::ostringstream os;
+  os << e.kind << " channel=" << e.channel << " value=" << e.value << " pc=" << std::hex << e.pc << std::dec;
+  if (with_cycle)
+    os << " cycle=" << e.cycle;
+  return os.str();
+}
+
+// The events both runs must share: all of them, or, after a fault, those
+// before the faulting instruction and (with exact time stamps) those of it up
+// to the fault's cycle in the reference run, which stops there.
+std::vector<std::string> comparable_events(const path_run &run, bool with_cycles, uint64_t fault_step,
+                                           uint64_t fault_cycle)
+{
+  std::vector<std::string> out;
+  for (const stepped_event &e : run.events) {
+    if (e.step > fault_step || (e.step == fault_step && !(with_cycles && e.event.cycle <= fault_cycle)))
+      continue;
+    out.push_back(describe(e.event, with_cycles));
+  }
+  return out;
+}
+
+// The first difference of two lists, with a few entries of context.
+std::string first_difference(const std::vector<std::string> &fast, const std::vector<std::string> &exact)
+{
+  size_t i = 0;
+  while (i < fast.size() && i < exact.size() && fast[i] == exact[i])
+    i++;
+  if (i == fast.size() && i == exact.size())
+    return "";
+  std::ostringstream os;
+  os << "first difference at entry " << i << " of " << fast.size() << " (fast) and " << exact.size()
+     << " (reference)\n";
+  for (size_t j = i > 3 ? i - 3 : 0; j < i + 3; j++)
+    os << "  " << j << ": " << (j < fast.size() ? fast[j] : "-") << "  |  " << (j < exact.size() ? exact[j] : "-")
+       << "\n";
+  return os.str();
+}
+
+std::vector<std::string> state_lines(const path_run &run, bool cpu_only)
+{
+  std::vector<std::string> out;
+  for (const auto &[name, value] : run.state) {
+    if (cpu_only && out.size() == 7)
+      break;
+    out.push_back(name + "=" + std::to_string(value));
+  }
+  return out;
+}
+
+// Runs a scenario on both paths; "" when they agree, else what differs.
+std::string compare_paths(uint32_t seed, bool with_fixtures, std::string &parts)
+{
+  const scenario s = make_scenario(seed, with_fixtures, parts);
+  const std::string source = program_of(s);
+  const std::vector<uint8_t> image = hc12_test::assemble(source, program_origin);
+  if (image.empty())
+    return "the program did not assemble:\n" + source;
+  const path_run fast = run_path(image, s, false);
+  const path_run exact = run_path(image, s, true);
+
+  std::string diff;
+  if (fast.steps != exact.steps || fast.result != exact.result || fast.fault_step != exact.fault_step)
+    diff += "runs ended differently: " + std::to_string(fast.steps) + " steps, result " +
+            std::to_string(fast.result) + " (fast); " + std::to_string(exact.steps) + " steps, result " +
+            std::to_string(exact.result) + " (reference)\n";
+  if (fast.errors != exact.errors)
+    diff += "standard error differs:\n" + fast.errors + "  |\n" + exact.errors;
+  const bool faulted = exact.fault_step != path_run::no_fault;
+  diff += first_difference(comparable_events(fast, with_fixtures, exact.fault_step, exact.bus_cycles),
+                           comparable_events(exact, with_fixtures, exact.fault_step, exact.bus_cycles));
+  diff += first_difference(state_lines(fast, faulted), state_lines(exact, faulted));
+  if (!diff.empty())
+    diff += "program:\n" + source;
+  return diff;
+}
+
+TEST(TimePaths, FastAndReferencePathsAgreeWhileFixturesAreActive)
+{
+  for (uint32_t seed = 1; seed <= 48; seed++) {
+    std::string parts;
+    const std::string diff = compare_paths(seed, true, parts);
+    ASSERT_EQ(diff, "") << "seed " << seed << " (" << parts << ")";
+  }
+}
+
+TEST(TimePaths, WithoutFixturesEventsAgreeButForTheirCycles)
+{
+  for (uint32_t seed = 1001; seed <= 1016; seed++) {
+    std::string parts;
+    const std::string diff = compare_paths(seed, false, parts);
+    ASSERT_EQ(diff, "") << "seed " << seed << " (" << parts << ")";
+  }
+}
+
+}  // namespace
