@@ -110,11 +110,15 @@ void xt_boot_hw::schedule_peripherals(uint32_t count)
       exact_step();
     return;
   }
+  // After an exact step the pins are as its output detection last saw them,
+  // so only the first pass compares them.
+  bool pins_seen = false;
   while (count > 0 && !model_fault) {
     uint64_t c = 1;
-    const bool pins_changed = port_value(xt_reg::PORTA) != generators.last_port_a ||
-                              port_value(xt_reg::PTP) != generators.last_port_p ||
-                              port_value(xt_reg::PTT) != generators.last_port_t;
+    const bool pins_changed = !pins_seen && (port_value(xt_reg::PORTA) != generators.last_port_a ||
+                                             port_value(xt_reg::PTP) != generators.last_port_p ||
+                                             port_value(xt_reg::PTT) != generators.last_port_t);
+    pins_seen = true;
     if (!pins_changed) {
       c = batch_length(*this, count);
       if (c > 1) {
