@@ -9,7 +9,9 @@
 // and end in the same state. With none of them ever set, the events may carry
 // other cycles (an event inside a bulk advance is stamped with its end), the
 // rest must agree. Runs are compared up to the first model fault: both must
-// fault in the same instruction, with the same events before it.
+// fault in the same instruction, with the same events before it. The
+// programs may lower the timer prescaler while the timer runs: the batch
+// then ends at the next cycle, where the overdue ticks come on both paths.
 //
 // Adding a module: write a scenario part (a function that adds set-up lines,
 // loop snippets and fixture writes to the scenario) and list it in
@@ -467,12 +469,23 @@ std::vector<std::pair<std::string, uint64_t>> state_of(xt_cpu &uc, xt_boot_hw &h
   return st;
 }
 
-path_run run_path(const std::vector<uint8_t> &image, const scenario &s, bool reference)
+// A controller built once and reset for every scenario: building one (its
+// 4 MiB memory chip) costs more than a scenario's run.
+struct path_machine
 {
+  path_machine()
+  {
+    uc = static_cast<xt_cpu *>(sim.create_controller());
+    sim.controller = uc;
+    uc->init();
+  }
   xt_sim sim{ nullptr };
-  auto *uc = static_cast<xt_cpu *>(sim.create_controller());
-  sim.controller = uc;
-  uc->init();
+  xt_cpu *uc = nullptr;
+};
+
+path_run run_path(path_machine &machine, const std::vector<uint8_t> &image, const scenario &s, bool reference)
+{
+  xt_cpu *uc = machine.uc;
   xt_boot_hw &hw = *uc->peripherals;
   cl_address_space *rom = uc->rom();
   for (t_addr a = xt_register_window; a < 0x10000; a++)
@@ -485,6 +498,8 @@ path_run run_path(const std::vector<uint8_t> &image, const scenario &s, bool ref
   }
   rom->set(0xFFFE, program_origin >> 8);
   rom->set(0xFFFF, program_origin & 0xFF);
+  for (t_addr a = 0; a < xt_storage_size; a++)
+    hw.eeprom->set(a, 0xFF);
   uc->reset();
   hw.reference_stepping = reference;
 
@@ -505,6 +520,7 @@ path_run run_path(const std::vector<uint8_t> &image, const scenario &s, bool ref
   run.errors = ::testing::internal::GetCapturedStderr();
   run.bus_cycles = hw.bus_cycles;
   run.state = state_of(*uc, hw);
+  hw.event_sink = nullptr;
   return run;
 }
 
@@ -563,15 +579,16 @@ std::vector<std::string> state_lines(const path_run &run, bool cpu_only)
 }
 
 // Runs a scenario on both paths; "" when they agree, else what differs.
-std::string compare_paths(uint32_t seed, bool with_fixtures, std::string &parts)
+std::string compare_paths(path_machine &fast_machine, path_machine &exact_machine, uint32_t seed,
+                          bool with_fixtures, std::string &parts)
 {
   const scenario s = make_scenario(seed, with_fixtures, parts);
   const std::string source = program_of(s);
   const std::vector<uint8_t> image = hc12_test::assemble(source, program_origin);
   if (image.empty())
     return "the program did not assemble:\n" + source;
-  const path_run fast = run_path(image, s, false);
-  const path_run exact = run_path(image, s, true);
+  const path_run fast = run_path(fast_machine, image, s, false);
+  const path_run exact = run_path(exact_machine, image, s, true);
 
   std::string diff;
   if (fast.steps != exact.steps || fast.result != exact.result || fast.fault_step != exact.fault_step)
@@ -589,22 +606,39 @@ std::string compare_paths(uint32_t seed, bool with_fixtures, std::string &parts)
   return diff;
 }
 
-TEST(TimePaths, FastAndReferencePathsAgreeWhileFixturesAreActive)
+// Scenarios by seed, in blocks that run as tests of their own.
+constexpr uint32_t seeds_per_block = 12;
+
+void compare_block(uint32_t first_seed, bool with_fixtures)
 {
-  for (uint32_t seed = 1; seed <= 48; seed++) {
+  path_machine fast, exact;
+  for (uint32_t seed = first_seed; seed < first_seed + seeds_per_block; seed++) {
     std::string parts;
-    const std::string diff = compare_paths(seed, true, parts);
+    const std::string diff = compare_paths(fast, exact, seed, with_fixtures, parts);
     ASSERT_EQ(diff, "") << "seed " << seed << " (" << parts << ")";
   }
 }
 
-TEST(TimePaths, WithoutFixturesEventsAgreeButForTheirCycles)
+class TimePathsWithFixtures : public ::testing::TestWithParam<uint32_t>
 {
-  for (uint32_t seed = 1001; seed <= 1016; seed++) {
-    std::string parts;
-    const std::string diff = compare_paths(seed, false, parts);
-    ASSERT_EQ(diff, "") << "seed " << seed << " (" << parts << ")";
-  }
+};
+
+TEST_P(TimePathsWithFixtures, FastAndReferencePathsAgree)
+{
+  compare_block(1 + GetParam() * seeds_per_block, true);
 }
+
+INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsWithFixtures, ::testing::Range(0u, 4u));
+
+class TimePathsWithoutFixtures : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(TimePathsWithoutFixtures, EventsAgreeButForTheirCycles)
+{
+  compare_block(1001 + GetParam() * seeds_per_block, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsWithoutFixtures, ::testing::Range(0u, 2u));
 
 }  // namespace
