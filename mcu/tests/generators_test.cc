@@ -182,19 +182,19 @@ TEST_P(TimingPathTest, CoilAcknowledgementFollowsAPt3Release)
   // Without cell 41 a release is only an output edge.
   hw->cfg_put(xt_cell::coil_ack, 0);
   hw->cfg_put(xt_cell::event_trace, 1);
-  write_inside(xt_reg::CFORC, 0x08);   // clears: PT3 is low already
-  write_inside(xt_reg::TCTL2, 0xC0);
-  write_inside(xt_reg::CFORC, 0x08);
-  write_inside(xt_reg::TCTL2, 0x80);
-  write_inside(xt_reg::CFORC, 0x08);
+  auto force_pt3 = [this](bool high) {
+    write_inside(xt_reg::TCTL2, high ? 0xC0 : 0x80);
+    write_inside(xt_reg::CFORC, 0x08);
+  };
+  force_pt3(false);   // low already
+  force_pt3(true);
+  force_pt3(false);
   const unsigned long long now = hw->bus_cycles;
   run_cycles(300);
   EXPECT_EQ(events.size(), expected.size());   // set and cleared within one instruction's time
-  write_inside(xt_reg::TCTL2, 0xC0);
-  write_inside(xt_reg::CFORC, 0x08);
+  force_pt3(true);
   run_cycles(3);
-  write_inside(xt_reg::TCTL2, 0x80);
-  write_inside(xt_reg::CFORC, 0x08);
+  force_pt3(false);
   run_cycles(300);
   ASSERT_EQ(events.size(), expected.size() + 2);
   EXPECT_EQ(events[expected.size()], event("output", 3, 1, now + 301));
