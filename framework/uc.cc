@@ -34,17 +34,6 @@ cl_ticker::cl_ticker(int adir, int atype, const char *aname)
   set_name(aname);
 }
 
-void cl_ticker::count(uint32_t n, double seconds)
-{
-  if (dir < 0) {
-    ticks -= n;
-    time -= seconds;
-  } else {
-    ticks += n;
-    time += seconds;
-  }
-}
-
 // --------------------------------------------------------- time measurers
 
 cl_time_measurer::cl_time_measurer(cl_uc *auc, const char *unit) : target(0), uc(auc)
@@ -665,24 +654,44 @@ void cl_uc::tick_hardware(int cycles)
 
 bool cl_uc::in_interrupt()
 {
-  return it_levels->count > 0 && static_cast<it_level *>(it_levels->at(0))->level >= 0;
+  return it_levels->count > 0 && static_cast<it_level *>(it_levels->item_array()[0])->level >= 0;
+}
+
+std::atomic<uint32_t> ticker_setting_changes{ 0 };
+
+void cl_uc::make_tick_plan()
+{
+  plan.tickers.clear();
+  for (int kind = 0; kind < 4; kind++) {
+    for (int i = 0; i < counters->count; i++) {
+      cl_ticker *tk = static_cast<cl_ticker *>(counters->item_array()[i]);
+      if (tk && tk->run && tk->type == kind)
+        plan.tickers.push_back(tk);
+    }
+    plan.end[kind] = int(plan.tickers.size());
+  }
+  plan.list_changes = counters->changes;
+  plan.list_count = counters->count;
+  plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
 }
 
 int cl_uc::tick(int cycles)
 {
-  int64_t t = int64_t(cycles) * clocks_per_cycle();
-  double seconds = double(t) * xtal_period;
-  uint32_t n = uint32_t(t);
-  bool inside = in_interrupt();
-  for (int i = 0; i < counters->count; i++) {
-    cl_ticker *tk = static_cast<cl_ticker *>(counters->at(i));
-    if (!tk || !tk->run)
-      continue;
-    bool counts = tk->type == 0 || (tk->type == 1 && inside) ||
-                  (tk->type == 2 && state == stIDLE) || (tk->type == 3 && state == stPD);
-    if (counts)
-      tk->count(n, seconds);
-  }
+  const int64_t t = int64_t(cycles) * clocks_per_cycle();
+  const double seconds = double(t) * xtal_period;
+  const uint32_t n = uint32_t(t);
+  if (!tick_plan_current())
+    make_tick_plan();
+  cl_ticker *const *tk = plan.tickers.data();
+  for (int i = 0; i < plan.end[0]; i++)
+    tk[i]->count(n, seconds);
+  if (plan.end[1] > plan.end[0] && in_interrupt())
+    for (int i = plan.end[0]; i < plan.end[1]; i++)
+      tk[i]->count(n, seconds);
+  const int other = state == stIDLE ? 2 : state == stPD ? 3 : 0;
+  if (other)
+    for (int i = plan.end[other - 1]; i < plan.end[other]; i++)
+      tk[i]->count(n, seconds);
   inst_ticks += cycles;
   return 0;
 }

@@ -4,8 +4,10 @@
 #ifndef FRAMEWORK_UC_H
 #define FRAMEWORK_UC_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "framework/base.h"
 #include "framework/brk.h"
@@ -93,6 +95,31 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 // An opcode handler of a handler table: (controller, opcode) -> stop code.
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
+// Changes of the ticker fields that decide whether a ticker counts (its run
+// flag and kind), over all tickers of the process; a controller rebuilds its
+// tick plan when the number moved.
+extern std::atomic<uint32_t> ticker_setting_changes;
+
+// A ticker field that reads and assigns like the value itself; every
+// assignment is counted in ticker_setting_changes.
+template <class T> class ticker_setting
+{
+public:
+  ticker_setting(T v) : value(v) {}
+  ticker_setting(const ticker_setting &) = delete;
+  ticker_setting &operator=(const ticker_setting &other) { return *this = T(other); }
+  ticker_setting &operator=(T v)
+  {
+    value = v;
+    ticker_setting_changes.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return value; }
+
+private:
+  T value;
+};
+
 // Counts ticks and seconds while its kind applies.
 class cl_ticker : public cl_base
 {
@@ -102,13 +129,22 @@ public:
   // The tick count as the signed 32-bit value it is shown as; the count
   // itself wraps around modulo 2^32.
   int32_t get_ticks() const { return int32_t(ticks); }
-  void count(uint32_t n, double seconds);
+  void count(uint32_t n, double seconds)
+  {
+    if (dir < 0) {
+      ticks -= n;
+      time -= seconds;
+    } else {
+      ticks += n;
+      time += seconds;
+    }
+  }
 
-  int type;      // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
+  ticker_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
   double time;   // seconds
   uint32_t ticks;
   int dir;       // negative: counts down
-  bool run;
+  ticker_setting<bool> run;
   bool user;
 };
 
@@ -440,6 +476,25 @@ public:
 
 protected:
   int instruction_step(bool exact);
+  // The running tickers of "counters" grouped by kind (0-3), so that a tick
+  // counts the kind-0 ones and tests each other kind once. Rebuilt when the
+  // list or a ticker's run flag or kind changed since it was made.
+  struct tick_plan
+  {
+    std::vector<cl_ticker *> tickers;   // kind 0, then 1, 2 and 3
+    int end[4] = {};                    // end of each kind in tickers
+    uint32_t list_changes = 0;
+    int list_count = -1;
+    uint32_t setting_changes = 0;
+  };
+  bool tick_plan_current() const
+  {
+    return plan.list_changes == counters->changes && plan.list_count == counters->count &&
+           plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
+  }
+  void make_tick_plan();
+  tick_plan plan;
+
   void finish_step(bool exact)
   {
     if (exact)

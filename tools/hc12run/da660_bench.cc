@@ -35,6 +35,15 @@ int bulk_step(cl_m68hc12 &uc)
   return r;
 }
 
+// The timed loop, apart so that a profiler can count it alone.
+__attribute__((noinline)) int run_loop(cl_m68hc12 &uc, bool bulk, uint64_t count)
+{
+  int stop = resGO;
+  for (uint64_t i = 0; i < count && (stop == resGO || stop == resNOT_DONE); i++)
+    stop = bulk ? bulk_step(uc) : uc.do_instruction();
+  return stop;
+}
+
 struct case_result
 {
   double seconds;
@@ -58,25 +67,28 @@ case_result run_case(bool bulk, bool pt1, const char *loop, uint64_t count)
   }
   xt_boot_hw *block = static_cast<xt_cpu &>(uc).peripherals;
   const uint64_t before = block->bus_cycles;
-  int stop = resGO;
   auto start = std::chrono::steady_clock::now();
-  for (uint64_t i = 0; i < count && (stop == resGO || stop == resNOT_DONE); i++)
-    stop = bulk ? bulk_step(uc) : uc.do_instruction();
+  const int stop = run_loop(uc, bulk, count);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return { took.count(), block->bus_cycles - before, stop };
 }
 
 }  // namespace
 
-// Arguments: the loop image (default: the one the build assembles) and the
-// number of instructions per case (default 50000000).
+// Arguments: the loop image (default: the one the build assembles), the
+// number of instructions per case (default 50000000) and, to run one case
+// only, its name: step, step-pt1, bulk or bulk-pt1.
 int main(int argc, char **argv)
 {
   const char *loop = argc > 1 ? argv[1] : DA660_BENCH_LOOP;
   const uint64_t count = argc > 2 ? strtoull(argv[2], nullptr, 0) : 50000000;
+  const std::string only = argc > 3 ? argv[3] : "";
   int status = 0;
   for (bool bulk : { false, true })
     for (bool pt1 : { false, true }) {
+      const std::string name = std::string(bulk ? "bulk" : "step") + (pt1 ? "-pt1" : "");
+      if (!only.empty() && only != name)
+        continue;
       const case_result r = run_case(bulk, pt1, loop, count);
       if (r.stop != resGO) {
         fprintf(stderr, "da660_bench: the loop stopped with %d\n", r.stop);
