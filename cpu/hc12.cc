@@ -13,6 +13,8 @@ cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
   hc12_set_default_rows();
   wrap = new cl_12wrap();
   wrap->init();
+  page0_handlers = wrap->page0;
+  page18_handlers = wrap->page18;
 }
 
 cl_m68hc12::~cl_m68hc12()
@@ -72,32 +74,6 @@ void cl_m68hc12::begin_instruction_fast()
 {
   cl_uc::begin_instruction_fast();
   begin_fields();
-}
-
-int cl_m68hc12::run_instruction()
-{
-  instPC = PC;
-  t_mem code;
-  if (fetch_or_break(&code))
-    return resBREAKPOINT;
-  hc12_handler handler;
-  if (code == 0x18) {
-    code = fetch() & 0xFF;
-    cycle_code = hc12_cycles18[code];
-    handler = wrap->page18[code];
-  } else if (code == 0x04) {
-    return loop_primitive(fetch());
-  } else {
-    code &= 0xFF;
-    cycle_code = hc12_cycles[code];
-    handler = wrap->page0[code];
-  }
-  if (!handler)
-    return resINV_INST;
-  int r = handler(this, code);
-  if (r == resNOT_DONE)
-    report_unknown_code(rom_space->get(instPC));
-  return r;
 }
 
 // The decoded count of the cycle code, then the extra cycles of a taken

@@ -55,7 +55,7 @@ public:
   }
   void begin_instruction() override;
   void begin_instruction_fast() override;
-  int run_instruction() override;
+  int run_instruction() override { return run_step(); }
   int finish_instruction() override;
   void finish_instruction_fast() override;
   void print_registers(cl_console_base *con) override;
@@ -192,6 +192,37 @@ public:
   void write_byte(t_addr addr, t_mem value) { rom_space->write(addr & 0xFFFF, value); }
   cl_memory_cell *cell_at(t_addr addr) { return rom_space->get_cell(addr & 0xFFFF); }
 
+  // The steps of run_instruction, inline so that a controller built on the
+  // core (the DA660 one wraps them in its own checks) runs them without a
+  // further call: the start address, the fetch with the breakpoint test, the
+  // cycle code and the handler of the opcode (page 0x18 after the prefix, the
+  // loop primitive for 0x04), and the report of a code not implemented.
+  int run_step()
+  {
+    instPC = PC;
+    if (fetch_break_hit())
+      return resBREAKPOINT;
+    t_mem code = fetch();
+    hc12_handler handler;
+    if (code == 0x18) {
+      code = fetch() & 0xFF;
+      cycle_code = hc12_cycles18[code];
+      handler = page18_handlers[code];
+    } else if (code == 0x04) {
+      return loop_primitive(fetch());
+    } else {
+      code &= 0xFF;
+      cycle_code = hc12_cycles[code];
+      handler = page0_handlers[code];
+    }
+    if (!handler)
+      return resINV_INST;
+    const int r = handler(this, code);
+    if (r == resNOT_DONE) [[unlikely]]
+      report_unknown_code(rom_space->get(instPC));
+    return r;
+  }
+
   // The instruction's cycle count from its cycle code and the cycle class.
   int cycle_count() const { return hc12_cycle_count(cycle_code, cycle_class); }
   cl_12wrap *wrapper() { return wrap; }
@@ -234,5 +265,8 @@ private:
   void tick_cycles();
 
   cl_12wrap *wrap;
+  // The wrapper's handler tables of page 0 and page 0x18.
+  const hc12_handler *page0_handlers;
+  const hc12_handler *page18_handlers;
   std::string dis_comment;
 };

@@ -36,7 +36,7 @@ public:
 class cl_ccr : public cl_cell8
 {
 public:
-  cl_ccr() { access = cell_access::slow; }
+  cl_ccr() { set_access(cell_access::slow); }
 
   // The cell write, inline while the cell has no operators and is writable.
   t_mem write_cc(t_mem v)

@@ -820,23 +820,6 @@ bool cl_uc::fetch_or_break(t_mem *code)
   return false;
 }
 
-void cl_uc::begin_instruction()
-{
-  executing = true;
-  events->count = 0;
-  inst_exec++;
-  inst_ticks = 0;
-  jump_mark = false;
-}
-
-void cl_uc::begin_instruction_fast()
-{
-  executing = true;
-  events->count = 0;
-  inst_exec++;
-  inst_ticks = 0;
-}
-
 int cl_uc::do_instruction()
 {
   record_pc();
@@ -905,25 +888,11 @@ int cl_uc::run_from_member_table()
   return resNOT_DONE;
 }
 
-int cl_uc::finish_instruction()
+int cl_uc::finish_reports()
 {
-  PC_cell.write(PC);
-  tick_hardware(inst_ticks);
   if (errors->count)
     report_errors(errors->count);
-  int r = 0;
-  if (events->count)
-    r = check_events();
-  executing = false;
-  return r;
-}
-
-void cl_uc::finish_instruction_fast()
-{
-  tick_hardware(inst_ticks);
-  if (errors->count)
-    errors->free_all();
-  executing = false;
+  return events->count ? check_events() : 0;
 }
 
 void cl_uc::record_pc()

@@ -348,13 +348,41 @@ public:
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
   virtual int do_instruction_fast();
-  virtual void begin_instruction();
-  virtual void begin_instruction_fast();
+  virtual void begin_instruction()
+  {
+    cl_uc::begin_instruction_fast();
+    jump_mark = false;
+  }
+  virtual void begin_instruction_fast()
+  {
+    executing = true;
+    events->count = 0;
+    inst_exec++;
+    inst_ticks = 0;
+  }
   virtual int run_instruction() { return resGO; }
   virtual int run_from_handler_table(const uc_handler *table);
   virtual int run_from_member_table();
-  virtual int finish_instruction();
-  virtual void finish_instruction_fast();
+  // Inline, so that a core's finish runs it without a further call; what an
+  // instruction rarely leaves (errors, events) is tested once and handled
+  // out of line.
+  virtual int finish_instruction()
+  {
+    PC_cell.write(PC);
+    tick_hardware(inst_ticks);
+    int r = 0;
+    if (errors->count | events->count) [[unlikely]]
+      r = finish_reports();
+    executing = false;
+    return r;
+  }
+  virtual void finish_instruction_fast()
+  {
+    tick_hardware(inst_ticks);
+    if (errors->count) [[unlikely]]
+      errors->free_all();
+    executing = false;
+  }
   virtual void record_pc();
 
   // Interrupts
@@ -476,6 +504,8 @@ public:
 
 protected:
   int instruction_step(bool exact);
+  // The errors reported, then the events checked (the result).
+  int finish_reports();
   // The running tickers of "counters" grouped by kind (0-3), so that a tick
   // counts the kind-0 ones and tests each other kind once. Rebuilt when the
   // list or a ticker's run flag or kind changed since it was made.

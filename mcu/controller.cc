@@ -59,8 +59,7 @@ int xt_cpu::run_instruction()
     return resHALT;
   }
   in_instruction = true;
-  instPC = PC;
-  const int result = cl_m68hc12::run_instruction();
+  const int result = run_step();
   in_instruction = false;
   if (peripherals && peripherals->model_fault)
     return resHALT;
