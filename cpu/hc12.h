@@ -45,8 +45,12 @@ public:
   double default_xtal() override { return 8000000; }
   int longest_instruction() override { return 6; }
   void install_cc_operator() override {}
+  // The framework's tick and fetch-break test; final, so that the run step
+  // and the handlers call them directly.
+  int tick(int cycles) final { return cl_uc::tick(cycles); }
+  bool fetch_break_hit() final { return cl_uc::fetch_break_hit(); }
   // The byte at PC; PC advances under its mask; one fetch counted.
-  t_mem fetch() override
+  t_mem fetch() final
   {
     const t_mem code = rom_space->read(PC);
     PC = (PC + 1) & PC_mask;

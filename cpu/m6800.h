@@ -226,7 +226,8 @@ public:
   ~cl_m68hcbase() override;
 
   int init() override;
-  int clocks_per_cycle() override { return 1; }
+  // Final: the tick of every core built on it multiplies by 1 inline.
+  int clocks_per_cycle() final { return 1; }
 
 #define M68HC_DECLARE_PREFIXED(n) virtual int exec_prefixed_op_##n(t_mem code);
   UC_HEX256(M68HC_DECLARE_PREFIXED)

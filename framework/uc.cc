@@ -652,11 +652,6 @@ void cl_uc::tick_hardware(int cycles)
   hardware_ticked(cycles);
 }
 
-bool cl_uc::in_interrupt()
-{
-  return it_levels->count > 0 && static_cast<it_level *>(it_levels->item_array()[0])->level >= 0;
-}
-
 std::atomic<uint32_t> ticker_setting_changes{ 0 };
 
 void cl_uc::make_tick_plan()
@@ -675,25 +670,11 @@ void cl_uc::make_tick_plan()
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
 }
 
-int cl_uc::tick(int cycles)
+void cl_uc::count_kind(int kind, uint32_t n, double seconds)
 {
-  const int64_t t = int64_t(cycles) * clocks_per_cycle();
-  const double seconds = double(t) * xtal_period;
-  const uint32_t n = uint32_t(t);
-  if (!tick_plan_current())
-    make_tick_plan();
   cl_ticker *const *tk = plan.tickers.data();
-  for (int i = 0; i < plan.end[0]; i++)
+  for (int i = plan.end[kind - 1]; i < plan.end[kind]; i++)
     tk[i]->count(n, seconds);
-  if (plan.end[1] > plan.end[0] && in_interrupt())
-    for (int i = plan.end[0]; i < plan.end[1]; i++)
-      tk[i]->count(n, seconds);
-  const int other = state == stIDLE ? 2 : state == stPD ? 3 : 0;
-  if (other)
-    for (int i = plan.end[other - 1]; i < plan.end[other]; i++)
-      tk[i]->count(n, seconds);
-  inst_ticks += cycles;
-  return 0;
 }
 
 void cl_uc::tick_opcode(t_mem code)
@@ -780,10 +761,8 @@ void cl_uc::set_stop_timer(cl_time_measurer *t)
 
 // -------------------------------------------------------- instruction cycle
 
-bool cl_uc::fetch_break_hit()
+bool cl_uc::fetch_break_at_pc()
 {
-  if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
-    return false;
   cl_address_space *r = rom();
   if (!r)
     return false;

@@ -16,6 +16,7 @@
 #include "framework/errors.h"
 #include "framework/hw.h"
 #include "framework/options.h"
+#include "framework/sim.h"
 
 class cl_sim;
 class cl_uc;
@@ -330,7 +331,13 @@ public:
   // Ticks and tickers
   virtual void tick_hardware(int cycles);
   virtual void hardware_ticked(int) {}
-  virtual int tick(int cycles);
+  virtual int tick(int cycles)
+  {
+    const int64_t t = int64_t(cycles) * clocks_per_cycle();
+    count_tickers(uint32_t(t), double(t) * xtal_period);
+    inst_ticks += cycles;
+    return 0;
+  }
   virtual const int8_t *cycle_table() { return nullptr; }
   virtual void tick_opcode(t_mem code);
   virtual cl_ticker *ticker_at(int index);
@@ -343,7 +350,14 @@ public:
   virtual int clocks_per_cycle() { return 1; }
 
   // The instruction cycle
-  virtual bool fetch_break_hit();
+  // Fetch breakpoints and break requests count only while the simulator
+  // runs and has made a step; the rest of the test is out of line.
+  virtual bool fetch_break_hit()
+  {
+    if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
+      return false;
+    return fetch_break_at_pc();
+  }
   virtual t_mem fetch();
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
@@ -455,7 +469,10 @@ public:
   void drop_register_cell_operators();
   // Ticks of the ticker "time" (0 once it was deleted).
   uint32_t tick_count() const { return ticks ? ticks->ticks : 0; }
-  bool in_interrupt();
+  bool in_interrupt() const
+  {
+    return it_levels->count > 0 && static_cast<const it_level *>(it_levels->item_array()[0])->level >= 0;
+  }
   cl_sim *get_sim() { return sim; }
 
   itab_member member_table[3 * 256];
@@ -506,6 +523,9 @@ protected:
   int instruction_step(bool exact);
   // The errors reported, then the events checked (the result).
   int finish_reports();
+  // fetch_break_hit while the simulator runs: the break request, then the
+  // breakpoint at PC.
+  bool fetch_break_at_pc();
   // The running tickers of "counters" grouped by kind (0-3), so that a tick
   // counts the kind-0 ones and tests each other kind once. Rebuilt when the
   // list or a ticker's run flag or kind changed since it was made.
@@ -523,6 +543,23 @@ protected:
            plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
   }
   void make_tick_plan();
+  // The tickers' share of a tick: n ticks, that many seconds. The kind-0
+  // tickers count inline; the others only while their condition holds.
+  void count_tickers(uint32_t n, double seconds)
+  {
+    if (!tick_plan_current()) [[unlikely]]
+      make_tick_plan();
+    cl_ticker *const *tk = plan.tickers.data();
+    for (int i = 0; i < plan.end[0]; i++)
+      tk[i]->count(n, seconds);
+    if (plan.end[1] != plan.end[0] && in_interrupt())
+      count_kind(1, n, seconds);
+    if (state == stIDLE) [[unlikely]]
+      count_kind(2, n, seconds);
+    else if (state == stPD) [[unlikely]]
+      count_kind(3, n, seconds);
+  }
+  void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
 
   void finish_step(bool exact)
