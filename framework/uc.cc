@@ -60,23 +60,6 @@ cl_exec_hist::cl_exec_hist(cl_uc *auc) : uc(auc), hist(new entry[ring_size]()), 
 
 cl_exec_hist::~cl_exec_hist() { delete[] hist; }
 
-void cl_exec_hist::record()
-{
-  if (!uc)
-    return;
-  t_addr pc = uc->PC;
-  if (f != t && hist[f].addr == pc) {
-    hist[f].nr++;
-    return;
-  }
-  if (++f == len)
-    f = 0;
-  if (f == t && ++t == len)
-    t = 0;
-  hist[f].nr = 1;
-  hist[f].addr = pc;
-}
-
 int cl_exec_hist::used() { return (f - t + len) % len; }
 
 void cl_exec_hist::keep(int count)
@@ -799,42 +782,43 @@ bool cl_uc::fetch_or_break(t_mem *code)
   return false;
 }
 
-int cl_uc::do_instruction()
-{
-  record_pc();
-  return instruction_step(true);
-}
-
-int cl_uc::do_instruction_fast() { return instruction_step(false); }
-
-// One step of do_instruction (exact: with the self-jump test) or of its
-// fast form.
-int cl_uc::instruction_step(bool exact)
+template <bool exact> int cl_uc::instruction_step()
 {
   int res = resGO;
-  if (state != stGO)
-    finish_step(exact);
-  else {
+  if (state != stGO) {
+    if (exact)
+      finish_instruction();
+    else
+      finish_instruction_fast();
+  } else {
     if (exact)
       begin_instruction();
     else
       begin_instruction_fast();
     instPC = PC;
     res = run_instruction();
-    if (res == resINV_INST) {
+    if (res == resINV_INST)
       PC = instPC;
-      finish_step(exact);
-      return res;
-    }
-    finish_step(exact);
+    if (exact)
+      finish_instruction();
+    else
+      finish_instruction_fast();
     if (res != resGO && res != resNOT_DONE)
       return res;
   }
   if (exact && res == resGO && PC == instPC && stop_selfjump && !jump_mark)
     return resSELFJUMP;
-  int r = select_interrupt();
+  const int r = select_interrupt();
   return r ? r : res;
 }
+
+int cl_uc::do_instruction()
+{
+  record_pc();
+  return instruction_step<true>();
+}
+
+int cl_uc::do_instruction_fast() { return instruction_step<false>(); }
 
 int cl_uc::run_from_handler_table(const uc_handler *table)
 {

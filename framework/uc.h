@@ -200,7 +200,7 @@ public:
 };
 
 // The ring of executed instruction addresses, each with a repeat count.
-class cl_exec_hist : public cl_base
+class cl_exec_hist final : public cl_base
 {
 public:
   static constexpr int ring_size = 10001;
@@ -208,6 +208,7 @@ public:
   explicit cl_exec_hist(cl_uc *auc);
   virtual ~cl_exec_hist();
 
+  // The PC of the controller, or one more repeat of the newest entry.
   virtual void record();
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
@@ -520,7 +521,9 @@ public:
   t_addr sp_max;
 
 protected:
-  int instruction_step(bool exact);
+  // One step of do_instruction (exact: with the self-jump test) or of its
+  // fast form.
+  template <bool exact> int instruction_step();
   // The errors reported, then the events checked (the result).
   int finish_reports();
   // fetch_break_hit while the simulator runs: the break request, then the
@@ -562,17 +565,27 @@ protected:
   void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
 
-  void finish_step(bool exact)
-  {
-    if (exact)
-      finish_instruction();
-    else
-      finish_instruction_fast();
-  }
 
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var
   FILE *trace_file;
 };
+
+inline void cl_exec_hist::record()
+{
+  if (!uc)
+    return;
+  const t_addr pc = uc->PC;
+  if (f != t && hist[f].addr == pc) {
+    hist[f].nr++;
+    return;
+  }
+  if (++f == len)
+    f = 0;
+  if (f == t && ++t == len)
+    t = 0;
+  hist[f].nr = 1;
+  hist[f].addr = pc;
+}
 
 #endif
