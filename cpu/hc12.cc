@@ -53,56 +53,6 @@ void cl_m68hc12::reset()
   fuzzy_state = 0;
 }
 
-// ------------------------------------------------------- instruction cycle
-
-void cl_m68hc12::begin_fields()
-{
-  cycle_code = 0;
-  interrupt_hold_off = 0;
-  index_cell = &cell_IX;
-  extra_cycles = 0;
-  cycle_class = 0;
-}
-
-void cl_m68hc12::begin_instruction()
-{
-  cl_uc::begin_instruction();
-  begin_fields();
-}
-
-void cl_m68hc12::begin_instruction_fast()
-{
-  cl_uc::begin_instruction_fast();
-  begin_fields();
-}
-
-// The decoded count of the cycle code, then the extra cycles of a taken
-// branch; the tick adds both to the instruction's cycle total. Both are used
-// up, so a finish without an instruction (an idle controller) ticks nothing.
-void cl_m68hc12::tick_cycles()
-{
-  const int count = cycle_count();
-  cycle_code = 0;
-  if (count)
-    tick(count);
-  if (extra_cycles) {
-    tick(extra_cycles);
-    extra_cycles = 0;
-  }
-}
-
-int cl_m68hc12::finish_instruction()
-{
-  tick_cycles();
-  return cl_uc::finish_instruction();
-}
-
-void cl_m68hc12::finish_instruction_fast()
-{
-  tick_cycles();
-  cl_uc::finish_instruction_fast();
-}
-
 // -------------------------------------------------------- stacking, traps
 
 void cl_m68hc12::push_all_registers(int)

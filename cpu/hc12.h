@@ -57,11 +57,29 @@ public:
     fetches++;
     return code;
   }
-  void begin_instruction() override;
-  void begin_instruction_fast() override;
+  // Begin and finish are final and inline: a loop that steps a controller
+  // built on the core runs them without a call.
+  void begin_instruction() final
+  {
+    cl_uc::begin_instruction();
+    begin_fields();
+  }
+  void begin_instruction_fast() final
+  {
+    cl_uc::begin_instruction_fast();
+    begin_fields();
+  }
   int run_instruction() override { return run_step(); }
-  int finish_instruction() override;
-  void finish_instruction_fast() override;
+  int finish_instruction() final
+  {
+    tick_cycles();
+    return cl_uc::finish_instruction();
+  }
+  void finish_instruction_fast() final
+  {
+    tick_cycles();
+    cl_uc::finish_instruction_fast();
+  }
   void print_registers(cl_console_base *con) override;
   const dis_row *dis_table() override;
   // The row of the instruction at an address (page 0x18 after the prefix).
@@ -265,8 +283,29 @@ public:
   cl_hc12_cpu *page_registers = nullptr;
 
 private:
-  void begin_fields();
-  void tick_cycles();
+  void begin_fields()
+  {
+    cycle_code = 0;
+    interrupt_hold_off = 0;
+    index_cell = &cell_IX;
+    extra_cycles = 0;
+    cycle_class = 0;
+  }
+  // The decoded count of the cycle code, then the extra cycles of a taken
+  // branch; the tick adds both to the instruction's cycle total. Both are
+  // used up, so a finish without an instruction (an idle controller) ticks
+  // nothing.
+  void tick_cycles()
+  {
+    const int count = cycle_count();
+    cycle_code = 0;
+    if (count)
+      tick(count);
+    if (extra_cycles) {
+      tick(extra_cycles);
+      extra_cycles = 0;
+    }
+  }
 
   cl_12wrap *wrap;
   // The wrapper's handler tables of page 0 and page 0x18.

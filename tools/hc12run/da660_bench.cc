@@ -16,8 +16,9 @@
 
 namespace {
 
-// One step as the engine's execute loop makes it.
-int bulk_step(cl_m68hc12 &uc)
+// One step as the engine's execute loop makes it, on the DA660 controller
+// itself, whose step operations are final.
+int bulk_step(xt_cpu &uc)
 {
   if (uc.state != stGO) {
     uc.finish_instruction();
@@ -40,7 +41,7 @@ __attribute__((noinline)) int run_loop(cl_m68hc12 &uc, bool bulk, uint64_t count
 {
   int stop = resGO;
   for (uint64_t i = 0; i < count && (stop == resGO || stop == resNOT_DONE); i++)
-    stop = bulk ? bulk_step(uc) : uc.do_instruction();
+    stop = bulk ? bulk_step(static_cast<xt_cpu &>(uc)) : uc.do_instruction();
   return stop;
 }
 
