@@ -70,7 +70,14 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
-  int finish_instruction() final
+  // The framework's step, with the final operations above called directly.
+  int do_instruction() override
+  {
+    record_pc();
+    return instruction_step<true>(this);
+  }
+  int do_instruction_fast() override { return instruction_step<false>(this); }
+  [[gnu::always_inline]] int finish_instruction() final
   {
     tick_cycles();
     return cl_uc::finish_instruction();
@@ -219,7 +226,7 @@ public:
   // further call: the start address, the fetch with the breakpoint test, the
   // cycle code and the handler of the opcode (page 0x18 after the prefix, the
   // loop primitive for 0x04), and the report of a code not implemented.
-  int run_step()
+  [[gnu::always_inline]] int run_step()
   {
     instPC = PC;
     if (fetch_break_hit())

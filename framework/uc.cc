@@ -782,43 +782,13 @@ bool cl_uc::fetch_or_break(t_mem *code)
   return false;
 }
 
-template <bool exact> int cl_uc::instruction_step()
-{
-  int res = resGO;
-  if (state != stGO) {
-    if (exact)
-      finish_instruction();
-    else
-      finish_instruction_fast();
-  } else {
-    if (exact)
-      begin_instruction();
-    else
-      begin_instruction_fast();
-    instPC = PC;
-    res = run_instruction();
-    if (res == resINV_INST)
-      PC = instPC;
-    if (exact)
-      finish_instruction();
-    else
-      finish_instruction_fast();
-    if (res != resGO && res != resNOT_DONE)
-      return res;
-  }
-  if (exact && res == resGO && PC == instPC && stop_selfjump && !jump_mark)
-    return resSELFJUMP;
-  const int r = select_interrupt();
-  return r ? r : res;
-}
-
 int cl_uc::do_instruction()
 {
   record_pc();
-  return instruction_step<true>();
+  return instruction_step<true>(this);
 }
 
-int cl_uc::do_instruction_fast() { return instruction_step<false>(); }
+int cl_uc::do_instruction_fast() { return instruction_step<false>(this); }
 
 int cl_uc::run_from_handler_table(const uc_handler *table)
 {

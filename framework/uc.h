@@ -522,8 +522,37 @@ public:
 
 protected:
   // One step of do_instruction (exact: with the self-jump test) or of its
-  // fast form.
-  template <bool exact> int instruction_step();
+  // fast form, on a controller of static type C: a core that made its step
+  // operations final and runs the step on itself calls them directly.
+  template <bool exact, class C> static int instruction_step(C *uc)
+  {
+    int res = resGO;
+    if (uc->state != stGO) {
+      if (exact)
+        uc->finish_instruction();
+      else
+        uc->finish_instruction_fast();
+    } else {
+      if (exact)
+        uc->begin_instruction();
+      else
+        uc->begin_instruction_fast();
+      uc->instPC = uc->PC;
+      res = uc->run_instruction();
+      if (res == resINV_INST)
+        uc->PC = uc->instPC;
+      if (exact)
+        uc->finish_instruction();
+      else
+        uc->finish_instruction_fast();
+      if (res != resGO && res != resNOT_DONE)
+        return res;
+    }
+    if (exact && res == resGO && uc->PC == uc->instPC && uc->stop_selfjump && !uc->jump_mark)
+      return resSELFJUMP;
+    const int r = uc->select_interrupt();
+    return r ? r : res;
+  }
   // The errors reported, then the events checked (the result).
   int finish_reports();
   // fetch_break_hit while the simulator runs: the break request, then the

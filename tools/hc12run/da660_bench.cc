@@ -36,12 +36,20 @@ int bulk_step(xt_cpu &uc)
   return r;
 }
 
-// The timed loop, apart so that a profiler can count it alone.
-__attribute__((noinline)) int run_loop(cl_m68hc12 &uc, bool bulk, uint64_t count)
+// The timed loops, apart so that a profiler can count them alone.
+__attribute__((noinline)) int run_loop_bulk(xt_cpu &uc, uint64_t count)
 {
   int stop = resGO;
   for (uint64_t i = 0; i < count && (stop == resGO || stop == resNOT_DONE); i++)
-    stop = bulk ? bulk_step(static_cast<xt_cpu &>(uc)) : uc.do_instruction();
+    stop = bulk_step(uc);
+  return stop;
+}
+
+__attribute__((noinline)) int run_loop_step(cl_m68hc12 &uc, uint64_t count)
+{
+  int stop = resGO;
+  for (uint64_t i = 0; i < count && (stop == resGO || stop == resNOT_DONE); i++)
+    stop = uc.do_instruction();
   return stop;
 }
 
@@ -69,7 +77,7 @@ case_result run_case(bool bulk, bool pt1, const char *loop, uint64_t count)
   xt_boot_hw *block = static_cast<xt_cpu &>(uc).peripherals;
   const uint64_t before = block->bus_cycles;
   auto start = std::chrono::steady_clock::now();
-  const int stop = run_loop(uc, bulk, count);
+  const int stop = bulk ? run_loop_bulk(static_cast<xt_cpu &>(uc), count) : run_loop_step(uc, count);
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return { took.count(), block->bus_cycles - before, stop };
 }
