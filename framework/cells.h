@@ -123,6 +123,8 @@ public:
   // The stored value, no operators.
   t_mem get()
   {
+    if (access == cell_access::u8)
+      return *static_cast<const uint8_t *>(data);
     if (access != cell_access::slow)
       return load();
     return do_get();
@@ -184,37 +186,33 @@ protected:
   virtual t_mem do_write(t_mem v);
   virtual t_mem do_set(t_mem v);
 
-  // Storage access of the fast path.
+  // Storage access of the fast path; bytes, the common storage, first.
   t_mem load() const
   {
-    switch (access) {
-    case cell_access::u8: return *static_cast<const uint8_t *>(data);
-    case cell_access::u16: {
+    if (access == cell_access::u8)
+      return *static_cast<const uint8_t *>(data);
+    if (access == cell_access::u16) {
       if (!data)
         return 0;
       uint16_t v;
       memcpy(&v, data, sizeof v);
       return v;
     }
-    default: {
-      uint32_t v;
-      memcpy(&v, data, sizeof v);
-      return v;
-    }
-    }
+    uint32_t v;
+    memcpy(&v, data, sizeof v);
+    return v;
   }
   void store(t_mem v)
   {
-    switch (access) {
-    case cell_access::u8: *static_cast<uint8_t *>(data) = uint8_t(v); break;
-    case cell_access::u16:
+    if (access == cell_access::u8)
+      *static_cast<uint8_t *>(data) = uint8_t(v);
+    else if (access == cell_access::u16) {
       if (data) {
         uint16_t w = uint16_t(v);
         memcpy(data, &w, sizeof w);
       }
-      break;
-    default: memcpy(data, &v, sizeof v); break;
-    }
+    } else
+      memcpy(data, &v, sizeof v);
   }
   // Removes the operators for which drop answers true; destroys them when
   // asked.
