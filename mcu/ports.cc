@@ -4,9 +4,6 @@
 // output on PS4).
 #include "mcu/peripheral_block.h"
 
-#include <array>
-#include <iterator>
-
 namespace {
 
 struct port
@@ -35,50 +32,19 @@ constexpr uint8_t storage_data_output = 0x10;  // PS4
 constexpr uint8_t storage_select = 0x08;       // PTP bit 3
 constexpr uint32_t spi_mode_storage = 2;
 
-// Bit k set where the 2-bit field k of a TCTL byte (bits 2k+1:2k) is not 0.
-constexpr uint8_t pin_actions(uint8_t tctl)
-{
-  unsigned any = (tctl | tctl >> 1) & 0x55u;   // bit 2k: field k not 0
-  any = (any | any >> 1) & 0x33u;
-  any = (any | any >> 2) & 0x0Fu;
-  return uint8_t(any);
-}
-
-static_assert([] {
-  for (unsigned tctl = 0; tctl < 256; tctl++) {
-    unsigned fields = 0;
-    for (unsigned k = 0; k < 4; k++)
-      if ((tctl >> (2 * k)) & 3)
-        fields |= 1u << k;
-    if (pin_actions(uint8_t(tctl)) != fields)
-      return false;
-  }
-  return true;
-}());
-
 // Timer channels whose pins show their output level: output compares with a
-// pin action in TCTL1 (channels 7-4) or TCTL2 (channels 3-0), or under OC7M.
+// pin action in TCTL1/TCTL2 or under OC7M.
 uint8_t timer_driven_pins(uint8_t tios, uint8_t tctl1, uint8_t tctl2, uint8_t oc7m)
 {
-  return uint8_t(tios & (pin_actions(tctl2) | pin_actions(tctl1) << 4 | oc7m));
+  uint8_t actions = 0;
+  for (unsigned k = 0; k < 4; k++) {
+    if ((tctl2 >> (2 * k)) & 3)
+      actions |= uint8_t(1u << k);
+    if ((tctl1 >> (2 * k)) & 3)
+      actions |= uint8_t(1u << (k + 4));
+  }
+  return uint8_t(tios & (actions | oc7m));
 }
-
-// The port of a data or input register (its index in ports), -1 for others.
-constexpr int port_of(unsigned offset)
-{
-  for (int i = 0; i < int(std::size(ports)); i++)
-    if (offset == ports[i].data || (ports[i].input && offset == ports[i].input))
-      return i;
-  return -1;
-}
-
-// port_of for every register offset of the window, looked up once per read.
-constexpr std::array<int8_t, xt_register_window> port_by_offset = [] {
-  std::array<int8_t, xt_register_window> table{};
-  for (unsigned offset = 0; offset < xt_register_window; offset++)
-    table[offset] = int8_t(port_of(offset));
-  return table;
-}();
 
 }  // namespace
 
@@ -86,20 +52,21 @@ uint8_t xt_boot_hw::port_value(unsigned offset)
 {
   if (offset == xt_reg::PORTAD)
     return uint8_t(reg(xt_reg::ATDDIEN) & cell(xt_cell::input_ptad));
-  const int index = offset < xt_register_window ? port_by_offset[offset] : -1;
-  if (index < 0)
-    return reg(offset);
-  const port &p = ports[index];
-  const uint8_t out = uint8_t(reg(p.direction) & ~p.input_only);
-  uint8_t pins = uint8_t(((reg(p.data) & out) | (cell(p.fixture) & ~out)) & p.output_mask);
-  if (p.data == xt_reg::PTT) {
-    const uint8_t driven =
-      timer_driven_pins(reg(xt_reg::TIOS), reg(xt_reg::TCTL1), reg(xt_reg::TCTL2), reg(xt_reg::OC7M));
-    pins = uint8_t((pins & ~driven) | (timer.output_levels & driven));
-  } else if (p.data == xt_reg::PTS && cell(xt_cell::spi_mode) == spi_mode_storage && storage.selected) {
-    pins = uint8_t(storage.busy_countdown ? pins & ~storage_data_output : pins | storage_data_output);
+  for (const port &p : ports) {
+    if (offset != p.data && offset != p.input)
+      continue;
+    const uint8_t out = uint8_t(reg(p.direction) & ~p.input_only);
+    uint8_t pins = uint8_t(((reg(p.data) & out) | (cell(p.fixture) & ~out)) & p.output_mask);
+    if (p.data == xt_reg::PTT) {
+      const uint8_t driven = timer_driven_pins(reg(xt_reg::TIOS), reg(xt_reg::TCTL1), reg(xt_reg::TCTL2),
+                                               reg(xt_reg::OC7M));
+      pins = uint8_t((pins & ~driven) | (timer.output_levels & driven));
+    } else if (p.data == xt_reg::PTS && cell(xt_cell::spi_mode) == spi_mode_storage && storage.selected) {
+      pins = uint8_t(storage.busy_countdown ? pins & ~storage_data_output : pins | storage_data_output);
+    }
+    return pins;
   }
-  return pins;
+  return reg(offset);
 }
 
 // PTP: stored; bit 3 selects the storage chip when it is on the bus.

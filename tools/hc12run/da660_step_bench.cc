@@ -71,7 +71,7 @@ case_result run_case(bool bulk, bool pt1, const char *loop, uint64_t count)
   hc12run_options options;
   std::string error;
   if (!hc12run_setup(uc, args, options, error)) {
-    fprintf(stderr, "da660_bench: %s\n", error.c_str());
+    fprintf(stderr, "da660_step_bench: %s\n", error.c_str());
     exit(2);
   }
   xt_boot_hw *block = static_cast<xt_cpu &>(uc).peripherals;
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
         continue;
       const case_result r = run_case(bulk, pt1, loop, count);
       if (r.stop != resGO) {
-        fprintf(stderr, "da660_bench: the loop stopped with %d\n", r.stop);
+        fprintf(stderr, "da660_step_bench: the loop stopped with %d\n", r.stop);
         status = 1;
       }
       printf("da660 %-14s %-11s %7.1f million bus cycles per second (%llu cycles)\n",
