@@ -594,7 +594,6 @@ protected:
   void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
 
-
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var
   FILE *trace_file;
