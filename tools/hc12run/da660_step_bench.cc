@@ -64,7 +64,9 @@ case_result run_case(bool bulk, bool pt1, const char *loop, uint64_t count)
 {
   hc12run_machine m = hc12run_make_machine(hc12run_model::da660);
   cl_m68hc12 &uc = *m.uc;
-  std::vector<std::string> args = { "--model", "da660", "--load", std::string(loop) + "@0x4000", "--pc", "0x4000" };
+  // COPCTL 0 before the run: the loop never services the watchdog.
+  std::vector<std::string> args = { "--model", "da660", "--load", std::string(loop) + "@0x4000",
+                                    "--pc",    "0x4000", "--write", "0x3C=0" };
   if (pt1)
     for (const char *f : { "37=1", "24=1" })
       args.insert(args.end(), { "--fixture", f });
