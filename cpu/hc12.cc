@@ -13,6 +13,8 @@ cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
   hc12_set_default_rows();
   wrap = new cl_12wrap();
   wrap->init();
+  page0_handlers = wrap->page0;
+  page18_handlers = wrap->page18;
 }
 
 cl_m68hc12::~cl_m68hc12()
@@ -49,82 +51,6 @@ void cl_m68hc12::reset()
   tick(6);
   CC = m6800_cc::S | m6800_cc::X | m6800_cc::I;
   fuzzy_state = 0;
-}
-
-// ------------------------------------------------------- instruction cycle
-
-void cl_m68hc12::begin_fields()
-{
-  cycle_code = 0;
-  interrupt_hold_off = 0;
-  index_cell = &cell_IX;
-  extra_cycles = 0;
-  cycle_class = 0;
-}
-
-void cl_m68hc12::begin_instruction()
-{
-  cl_uc::begin_instruction();
-  begin_fields();
-}
-
-void cl_m68hc12::begin_instruction_fast()
-{
-  cl_uc::begin_instruction_fast();
-  begin_fields();
-}
-
-int cl_m68hc12::run_instruction()
-{
-  instPC = PC;
-  t_mem code;
-  if (fetch_or_break(&code))
-    return resBREAKPOINT;
-  hc12_handler handler;
-  if (code == 0x18) {
-    code = fetch() & 0xFF;
-    cycle_code = hc12_cycles18[code];
-    handler = wrap->page18[code];
-  } else if (code == 0x04) {
-    return loop_primitive(fetch());
-  } else {
-    code &= 0xFF;
-    cycle_code = hc12_cycles[code];
-    handler = wrap->page0[code];
-  }
-  if (!handler)
-    return resINV_INST;
-  int r = handler(this, code);
-  if (r == resNOT_DONE)
-    report_unknown_code(rom_space->get(instPC));
-  return r;
-}
-
-// The decoded count of the cycle code, then the extra cycles of a taken
-// branch; the tick adds both to the instruction's cycle total. Both are used
-// up, so a finish without an instruction (an idle controller) ticks nothing.
-void cl_m68hc12::tick_cycles()
-{
-  const int count = cycle_count();
-  cycle_code = 0;
-  if (count)
-    tick(count);
-  if (extra_cycles) {
-    tick(extra_cycles);
-    extra_cycles = 0;
-  }
-}
-
-int cl_m68hc12::finish_instruction()
-{
-  tick_cycles();
-  return cl_uc::finish_instruction();
-}
-
-void cl_m68hc12::finish_instruction_fast()
-{
-  tick_cycles();
-  cl_uc::finish_instruction_fast();
 }
 
 // -------------------------------------------------------- stacking, traps

@@ -45,19 +45,48 @@ public:
   double default_xtal() override { return 8000000; }
   int longest_instruction() override { return 6; }
   void install_cc_operator() override {}
+  // The framework's tick and fetch-break test; final, so that the run step
+  // and the handlers call them directly.
+  int tick(int cycles) final { return cl_uc::tick(cycles); }
+  bool fetch_break_hit() final { return cl_uc::fetch_break_hit(); }
   // The byte at PC; PC advances under its mask; one fetch counted.
-  t_mem fetch() override
+  t_mem fetch() final
   {
     const t_mem code = rom_space->read(PC);
     PC = (PC + 1) & PC_mask;
     fetches++;
     return code;
   }
-  void begin_instruction() override;
-  void begin_instruction_fast() override;
-  int run_instruction() override;
-  int finish_instruction() override;
-  void finish_instruction_fast() override;
+  // Begin and finish are final and inline: a loop that steps a controller
+  // built on the core runs them without a call.
+  void begin_instruction() final
+  {
+    cl_uc::begin_instruction();
+    begin_fields();
+  }
+  void begin_instruction_fast() final
+  {
+    cl_uc::begin_instruction_fast();
+    begin_fields();
+  }
+  int run_instruction() override { return run_step(); }
+  // The framework's step, with the final operations above called directly.
+  int do_instruction() override
+  {
+    record_pc();
+    return instruction_step<true>(this);
+  }
+  int do_instruction_fast() override { return instruction_step<false>(this); }
+  [[gnu::always_inline]] int finish_instruction() final
+  {
+    tick_cycles();
+    return cl_uc::finish_instruction();
+  }
+  void finish_instruction_fast() final
+  {
+    tick_cycles();
+    cl_uc::finish_instruction_fast();
+  }
   void print_registers(cl_console_base *con) override;
   const dis_row *dis_table() override;
   // The row of the instruction at an address (page 0x18 after the prefix).
@@ -192,6 +221,37 @@ public:
   void write_byte(t_addr addr, t_mem value) { rom_space->write(addr & 0xFFFF, value); }
   cl_memory_cell *cell_at(t_addr addr) { return rom_space->get_cell(addr & 0xFFFF); }
 
+  // The steps of run_instruction, inline so that a controller built on the
+  // core (the DA660 one wraps them in its own checks) runs them without a
+  // further call: the start address, the fetch with the breakpoint test, the
+  // cycle code and the handler of the opcode (page 0x18 after the prefix, the
+  // loop primitive for 0x04), and the report of a code not implemented.
+  [[gnu::always_inline]] int run_step()
+  {
+    instPC = PC;
+    if (fetch_break_hit())
+      return resBREAKPOINT;
+    t_mem code = fetch();
+    hc12_handler handler;
+    if (code == 0x18) {
+      code = fetch() & 0xFF;
+      cycle_code = hc12_cycles18[code];
+      handler = page18_handlers[code];
+    } else if (code == 0x04) {
+      return loop_primitive(fetch());
+    } else {
+      code &= 0xFF;
+      cycle_code = hc12_cycles[code];
+      handler = page0_handlers[code];
+    }
+    if (!handler)
+      return resINV_INST;
+    const int r = handler(this, code);
+    if (r == resNOT_DONE) [[unlikely]]
+      report_unknown_code(rom_space->get(instPC));
+    return r;
+  }
+
   // The instruction's cycle count from its cycle code and the cycle class.
   int cycle_count() const { return hc12_cycle_count(cycle_code, cycle_class); }
   cl_12wrap *wrapper() { return wrap; }
@@ -230,9 +290,33 @@ public:
   cl_hc12_cpu *page_registers = nullptr;
 
 private:
-  void begin_fields();
-  void tick_cycles();
+  void begin_fields()
+  {
+    cycle_code = 0;
+    interrupt_hold_off = 0;
+    index_cell = &cell_IX;
+    extra_cycles = 0;
+    cycle_class = 0;
+  }
+  // The decoded count of the cycle code, then the extra cycles of a taken
+  // branch; the tick adds both to the instruction's cycle total. Both are
+  // used up, so a finish without an instruction (an idle controller) ticks
+  // nothing.
+  void tick_cycles()
+  {
+    const int count = cycle_count();
+    cycle_code = 0;
+    if (count)
+      tick(count);
+    if (extra_cycles) {
+      tick(extra_cycles);
+      extra_cycles = 0;
+    }
+  }
 
   cl_12wrap *wrap;
+  // The wrapper's handler tables of page 0 and page 0x18.
+  const hc12_handler *page0_handlers;
+  const hc12_handler *page18_handlers;
   std::string dis_comment;
 };

@@ -36,7 +36,7 @@ public:
 class cl_ccr : public cl_cell8
 {
 public:
-  cl_ccr() { access = cell_access::slow; }
+  cl_ccr() { set_access(cell_access::slow); }
 
   // The cell write, inline while the cell has no operators and is writable.
   t_mem write_cc(t_mem v)
@@ -226,7 +226,8 @@ public:
   ~cl_m68hcbase() override;
 
   int init() override;
-  int clocks_per_cycle() override { return 1; }
+  // Final: the tick of every core built on it multiplies by 1 inline.
+  int clocks_per_cycle() final { return 1; }
 
 #define M68HC_DECLARE_PREFIXED(n) virtual int exec_prefixed_op_##n(t_mem code);
   UC_HEX256(M68HC_DECLARE_PREFIXED)

@@ -211,6 +211,7 @@ bool cl_list::insert_at(int index, void *item)
     memmove(items + index + 1, items + index, size_t(count - index) * sizeof(void *));
   items[index] = item;
   count++;
+  changes++;
   return true;
 }
 
@@ -276,6 +277,7 @@ void cl_list::remove_at(int index)
   if (index + 1 < count)
     memmove(items + index, items + index + 1, size_t(count - index - 1) * sizeof(void *));
   count--;
+  changes++;
 }
 
 void cl_list::remove_item(void *item)
@@ -299,6 +301,7 @@ void cl_list::free_all()
   while (count > 0) {
     void *item = items[count - 1];
     count--;
+    changes++;
     free_item(item);
   }
 }

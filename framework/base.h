@@ -122,6 +122,11 @@ public:
   void free_all();
 
   int count;
+  // Number of insertions and removals so far: a reader that keeps something
+  // made from the entries can tell that they changed.
+  uint32_t changes = 0;
+  // The entries 0 .. count - 1, unchecked; valid until the list changes.
+  void *const *item_array() const { return items; }
 
   int get_limit() const { return limit; }
   int get_delta() const { return delta; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "console/console.h"
 #include "framework/brk.h"
@@ -54,19 +55,74 @@ void seed_random_words(uint32_t seed)
 // ---------------------------------------------------------- cl_memory_cell
 
 cl_memory_cell::cl_memory_cell(cell_access a)
-  : mask(0xFF), width(8), flags(NDC), access(a), operators(nullptr)
+  : mask(0xFF), width(8), flags(NDC), access(a), path(cell_path::chain), operators(nullptr)
 {
+  update_path();
 }
 
 cl_memory_cell::cl_memory_cell(const cl_memory_cell &other)
   : cl_cell_data(other), mask(other.mask), width(other.width), flags(other.flags),
-    access(other.access), operators(nullptr)
+    access(other.access), path(cell_path::chain), operators(nullptr)
 {
   int n = const_cast<cl_memory_cell &>(other).count_operators();
   if (n) {
     operators = static_cast<cl_memory_operator **>(malloc(sizeof(void *) * size_t(n + 1)));
     memcpy(operators, other.operators, sizeof(void *) * size_t(n + 1));
   }
+  update_path();
+}
+
+// The hardware path needs a class whose storage the inline access serves and
+// an operator of exactly the hardware class (a subclass may do more).
+void cl_memory_cell::update_path()
+{
+  if (access == cell_access::slow)
+    path = cell_path::chain;
+  else if (!operators || !operators[0])
+    path = cell_path::plain;
+  else if (!operators[1] && typeid(*operators[0]) == typeid(cl_hw_operator) &&
+           static_cast<cl_hw_operator *>(operators[0])->get_hw())
+    path = cell_path::hw;
+  else
+    path = cell_path::chain;
+}
+
+namespace {
+
+// The element is busy while its hook runs (a hook may reach it again).
+inline t_mem hook_read(cl_hw *hw, cl_memory_cell *cell)
+{
+  const bool was = hw->busy;
+  hw->busy = true;
+  const t_mem v = hw->read(cell);
+  hw->busy = was;
+  return v;
+}
+
+inline t_mem hook_write(cl_hw *hw, cl_memory_cell *cell, t_mem v)
+{
+  const bool was = hw->busy;
+  hw->busy = true;
+  hw->write(cell, &v);
+  hw->busy = was;
+  return v;
+}
+
+}  // namespace
+
+t_mem cl_memory_cell::hw_read()
+{
+  const cl_hw_operator *op = static_cast<const cl_hw_operator *>(operators[0]);
+  return hook_read(op->get_hw(), op->get_cell());
+}
+
+t_mem cl_memory_cell::hw_write(t_mem v)
+{
+  const cl_hw_operator *op = static_cast<const cl_hw_operator *>(operators[0]);
+  v = hook_write(op->get_hw(), op->get_cell(), v);
+  if (!(flags & RO))
+    store(width == 1 ? v : (v & mask));
+  return load();
 }
 
 cl_memory_cell::~cl_memory_cell() { free(operators); }
@@ -184,6 +240,7 @@ void cl_memory_cell::append_operator(cl_memory_operator *op)
   operators = static_cast<cl_memory_operator **>(realloc(operators, sizeof(void *) * size_t(n + 2)));
   operators[n] = op;
   operators[n + 1] = nullptr;
+  update_path();
 }
 
 void cl_memory_cell::prepend_operator(cl_memory_operator *op)
@@ -198,6 +255,7 @@ void cl_memory_cell::prepend_operator(cl_memory_operator *op)
   a[n + 1] = nullptr;
   free(operators);
   operators = a;
+  update_path();
 }
 
 template <class pred> void cl_memory_cell::remove_operators_if(pred drop, bool destroy)
@@ -218,6 +276,7 @@ template <class pred> void cl_memory_cell::remove_operators_if(pred drop, bool d
     free(operators);
     operators = nullptr;
   }
+  update_path();
 }
 
 void cl_memory_cell::remove_operator(cl_memory_operator *op)
@@ -394,7 +453,7 @@ t_mem cl_dummy_cell::do_set(t_mem)
 
 cl_mop16::cl_mop16()
 {
-  access = cell_access::slow;
+  set_access(cell_access::slow);
   set_width(16);
   flags = NDC;
 }
@@ -518,11 +577,7 @@ t_mem cl_hw_operator::read()
 {
   if (!hw)
     return cell ? cell->get() : 0;
-  bool was = hw->busy;
-  hw->busy = true;
-  t_mem v = hw->read(cell);
-  hw->busy = was;
-  return v;
+  return hook_read(hw, cell);
 }
 
 t_mem cl_hw_operator::read_skip(int hw_kind)
@@ -536,11 +591,7 @@ t_mem cl_hw_operator::write(t_mem v)
 {
   if (!hw)
     return v;
-  bool was = hw->busy;
-  hw->busy = true;
-  hw->write(cell, &v);
-  hw->busy = was;
-  return v;
+  return hook_write(hw, cell, v);
 }
 
 cl_event_break_operator::cl_event_break_operator(cl_memory_cell *acell, cl_uc *auc,

@@ -48,6 +48,16 @@ enum class cell_access : uint8_t
   u32,
 };
 
+// Which way read and write take through a cell: straight to the storage (no
+// operator), through the one hardware operator it has (a direct call of the
+// element's hook), or along the operator chain with the class's operations.
+enum class cell_path : uint8_t
+{
+  plain,
+  hw,
+  chain,
+};
+
 // 2^bits - 1: the mask of a width (all ones for 32 bits).
 inline t_mem width_mask(int bits)
 {
@@ -101,8 +111,10 @@ public:
   // Through the operator chain; the last operator's answer wins.
   t_mem read()
   {
-    if (!operators && access != cell_access::slow)
+    if (path == cell_path::plain)
       return load();
+    if (path == cell_path::hw)
+      return hw_read();
     return do_read();
   }
   t_mem read_entry_b() { return read(); }
@@ -111,6 +123,8 @@ public:
   // The stored value, no operators.
   t_mem get()
   {
+    if (access == cell_access::u8)
+      return *static_cast<const uint8_t *>(data);
     if (access != cell_access::slow)
       return load();
     return do_get();
@@ -119,11 +133,13 @@ public:
   // stored value.
   t_mem write(t_mem v)
   {
-    if (!operators && access != cell_access::slow) {
+    if (path == cell_path::plain) {
       if (!(flags & RO))
         store(width == 1 ? v : (v & mask));
       return load();
     }
+    if (path == cell_path::hw)
+      return hw_write(v);
     return do_write(v);
   }
   t_mem write_entry_b(t_mem v) { return write(v); }
@@ -170,47 +186,62 @@ protected:
   virtual t_mem do_write(t_mem v);
   virtual t_mem do_set(t_mem v);
 
-  // Storage access of the fast path.
+  // Storage access of the fast path; bytes, the common storage, first.
   t_mem load() const
   {
-    switch (access) {
-    case cell_access::u8: return *static_cast<const uint8_t *>(data);
-    case cell_access::u16: {
+    if (access == cell_access::u8)
+      return *static_cast<const uint8_t *>(data);
+    if (access == cell_access::u16) {
       if (!data)
         return 0;
       uint16_t v;
       memcpy(&v, data, sizeof v);
       return v;
     }
-    default: {
-      uint32_t v;
-      memcpy(&v, data, sizeof v);
-      return v;
-    }
-    }
+    uint32_t v;
+    memcpy(&v, data, sizeof v);
+    return v;
   }
   void store(t_mem v)
   {
-    switch (access) {
-    case cell_access::u8: *static_cast<uint8_t *>(data) = uint8_t(v); break;
-    case cell_access::u16:
+    if (access == cell_access::u8)
+      *static_cast<uint8_t *>(data) = uint8_t(v);
+    else if (access == cell_access::u16) {
       if (data) {
         uint16_t w = uint16_t(v);
         memcpy(data, &w, sizeof w);
       }
-      break;
-    default: memcpy(data, &v, sizeof v); break;
-    }
+    } else
+      memcpy(data, &v, sizeof v);
   }
   // Removes the operators for which drop answers true; destroys them when
   // asked.
   template <class pred> void remove_operators_if(pred drop, bool destroy);
+  // For a class whose constructor chooses the slow path after the base's.
+  void set_access(cell_access a)
+  {
+    access = a;
+    update_path();
+  }
 
   t_mem mask;
   uint8_t width;
   uint8_t flags;
+
+private:
   cell_access access;
+  cell_path path;
+
+protected:
   cl_memory_operator **operators;   // null, or a null-terminated array
+
+private:
+  // Chooses the path after the operators or the access changed.
+  void update_path();
+  // The hardware path: the element's hook on the one operator, then, for a
+  // write, the store of the value it leaves.
+  t_mem hw_read();
+  t_mem hw_write(t_mem v);
 };
 
 template <class T> class cl_template_copy : public cl_memory_cell
@@ -328,7 +359,7 @@ public:
   virtual t_mem write(t_mem v) { return v; }
   virtual cl_banker *get_banker() { return nullptr; }
 
-  cl_memory_cell *get_cell() { return cell; }
+  cl_memory_cell *get_cell() const { return cell; }
 
 protected:
   t_mem mask;
@@ -342,6 +373,7 @@ public:
   cl_hw_operator(cl_memory_cell *acell, cl_hw *ahw);
 
   bool match_hw(cl_hw *h) override { return h == hw; }
+  cl_hw *get_hw() const { return hw; }
   t_mem read() override;
   t_mem read_skip(int hw_kind) override;
   t_mem write(t_mem v) override;

@@ -372,19 +372,6 @@ cl_memory_cell *cl_address_space::find_flagged_cell(uint8_t bits, bool state, t_
   return nullptr;
 }
 
-bool cl_address_space::is_own_cell(cl_memory_cell *cell, t_addr *addr)
-{
-  unsigned char *p = reinterpret_cast<unsigned char *>(cell);
-  if (!cells_made || p < cell_block || p >= cell_block + size_t(size) * sizeof(cl_cell8))
-    return false;
-  size_t offset = size_t(p - cell_block);
-  if (offset % sizeof(cl_cell8))
-    return false;
-  if (addr)
-    *addr = start_address + t_addr(offset / sizeof(cl_cell8));
-  return true;
-}
-
 cl_address_decoder *cl_address_space::get_decoder_of(t_addr addr)
 {
   for (int i = 0; i < decoders->count; i++) {

@@ -261,7 +261,16 @@ public:
   virtual void set_cell_flag(t_addr addr, bool on, uint8_t bits);
   virtual void set_flag_range(t_addr first, t_addr last, bool on, uint8_t bits);
   virtual cl_memory_cell *find_flagged_cell(uint8_t bits, bool state, t_addr *index);
-  virtual bool is_own_cell(cl_memory_cell *cell, t_addr *addr);
+  // A range test on the cell array; hardware hooks ask it on every access.
+  virtual bool is_own_cell(cl_memory_cell *cell, t_addr *addr)
+  {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(cell) - reinterpret_cast<uintptr_t>(cell_block);
+    if (!cells_made || offset >= uintptr_t(size) * sizeof(cl_cell8) || offset % sizeof(cl_cell8))
+      return false;
+    if (addr)
+      *addr = start_address + t_addr(offset / sizeof(cl_cell8));
+    return true;
+  }
   virtual cl_address_decoder *get_decoder_of(t_addr addr);
   virtual bool decode_cell(t_addr addr, cl_memory_chip *chip, t_addr chip_address);
   virtual void undecode_cell(t_addr addr);

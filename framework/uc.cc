@@ -34,17 +34,6 @@ cl_ticker::cl_ticker(int adir, int atype, const char *aname)
   set_name(aname);
 }
 
-void cl_ticker::count(uint32_t n, double seconds)
-{
-  if (dir < 0) {
-    ticks -= n;
-    time -= seconds;
-  } else {
-    ticks += n;
-    time += seconds;
-  }
-}
-
 // --------------------------------------------------------- time measurers
 
 cl_time_measurer::cl_time_measurer(cl_uc *auc, const char *unit) : target(0), uc(auc)
@@ -70,23 +59,6 @@ cl_exec_hist::cl_exec_hist(cl_uc *auc) : uc(auc), hist(new entry[ring_size]()), 
 }
 
 cl_exec_hist::~cl_exec_hist() { delete[] hist; }
-
-void cl_exec_hist::record()
-{
-  if (!uc)
-    return;
-  t_addr pc = uc->PC;
-  if (f != t && hist[f].addr == pc) {
-    hist[f].nr++;
-    return;
-  }
-  if (++f == len)
-    f = 0;
-  if (f == t && ++t == len)
-    t = 0;
-  hist[f].nr = 1;
-  hist[f].addr = pc;
-}
 
 int cl_exec_hist::used() { return (f - t + len) % len; }
 
@@ -663,28 +635,29 @@ void cl_uc::tick_hardware(int cycles)
   hardware_ticked(cycles);
 }
 
-bool cl_uc::in_interrupt()
+std::atomic<uint32_t> ticker_setting_changes{ 0 };
+
+void cl_uc::make_tick_plan()
 {
-  return it_levels->count > 0 && static_cast<it_level *>(it_levels->at(0))->level >= 0;
+  plan.tickers.clear();
+  for (int kind = 0; kind < 4; kind++) {
+    for (int i = 0; i < counters->count; i++) {
+      cl_ticker *tk = static_cast<cl_ticker *>(counters->item_array()[i]);
+      if (tk && tk->run && tk->type == kind)
+        plan.tickers.push_back(tk);
+    }
+    plan.end[kind] = int(plan.tickers.size());
+  }
+  plan.list_changes = counters->changes;
+  plan.list_count = counters->count;
+  plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
 }
 
-int cl_uc::tick(int cycles)
+void cl_uc::count_kind(int kind, uint32_t n, double seconds)
 {
-  int64_t t = int64_t(cycles) * clocks_per_cycle();
-  double seconds = double(t) * xtal_period;
-  uint32_t n = uint32_t(t);
-  bool inside = in_interrupt();
-  for (int i = 0; i < counters->count; i++) {
-    cl_ticker *tk = static_cast<cl_ticker *>(counters->at(i));
-    if (!tk || !tk->run)
-      continue;
-    bool counts = tk->type == 0 || (tk->type == 1 && inside) ||
-                  (tk->type == 2 && state == stIDLE) || (tk->type == 3 && state == stPD);
-    if (counts)
-      tk->count(n, seconds);
-  }
-  inst_ticks += cycles;
-  return 0;
+  cl_ticker *const *tk = plan.tickers.data();
+  for (int i = plan.end[kind - 1]; i < plan.end[kind]; i++)
+    tk[i]->count(n, seconds);
 }
 
 void cl_uc::tick_opcode(t_mem code)
@@ -771,10 +744,8 @@ void cl_uc::set_stop_timer(cl_time_measurer *t)
 
 // -------------------------------------------------------- instruction cycle
 
-bool cl_uc::fetch_break_hit()
+bool cl_uc::fetch_break_at_pc()
 {
-  if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
-    return false;
   cl_address_space *r = rom();
   if (!r)
     return false;
@@ -811,59 +782,13 @@ bool cl_uc::fetch_or_break(t_mem *code)
   return false;
 }
 
-void cl_uc::begin_instruction()
-{
-  executing = true;
-  events->count = 0;
-  inst_exec++;
-  inst_ticks = 0;
-  jump_mark = false;
-}
-
-void cl_uc::begin_instruction_fast()
-{
-  executing = true;
-  events->count = 0;
-  inst_exec++;
-  inst_ticks = 0;
-}
-
 int cl_uc::do_instruction()
 {
   record_pc();
-  return instruction_step(true);
+  return instruction_step<true>(this);
 }
 
-int cl_uc::do_instruction_fast() { return instruction_step(false); }
-
-// One step of do_instruction (exact: with the self-jump test) or of its
-// fast form.
-int cl_uc::instruction_step(bool exact)
-{
-  int res = resGO;
-  if (state != stGO)
-    finish_step(exact);
-  else {
-    if (exact)
-      begin_instruction();
-    else
-      begin_instruction_fast();
-    instPC = PC;
-    res = run_instruction();
-    if (res == resINV_INST) {
-      PC = instPC;
-      finish_step(exact);
-      return res;
-    }
-    finish_step(exact);
-    if (res != resGO && res != resNOT_DONE)
-      return res;
-  }
-  if (exact && res == resGO && PC == instPC && stop_selfjump && !jump_mark)
-    return resSELFJUMP;
-  int r = select_interrupt();
-  return r ? r : res;
-}
+int cl_uc::do_instruction_fast() { return instruction_step<false>(this); }
 
 int cl_uc::run_from_handler_table(const uc_handler *table)
 {
@@ -896,25 +821,11 @@ int cl_uc::run_from_member_table()
   return resNOT_DONE;
 }
 
-int cl_uc::finish_instruction()
+int cl_uc::finish_reports()
 {
-  PC_cell.write(PC);
-  tick_hardware(inst_ticks);
   if (errors->count)
     report_errors(errors->count);
-  int r = 0;
-  if (events->count)
-    r = check_events();
-  executing = false;
-  return r;
-}
-
-void cl_uc::finish_instruction_fast()
-{
-  tick_hardware(inst_ticks);
-  if (errors->count)
-    errors->free_all();
-  executing = false;
+  return events->count ? check_events() : 0;
 }
 
 void cl_uc::record_pc()

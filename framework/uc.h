@@ -4,8 +4,10 @@
 #ifndef FRAMEWORK_UC_H
 #define FRAMEWORK_UC_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "framework/base.h"
 #include "framework/brk.h"
@@ -14,6 +16,7 @@
 #include "framework/errors.h"
 #include "framework/hw.h"
 #include "framework/options.h"
+#include "framework/sim.h"
 
 class cl_sim;
 class cl_uc;
@@ -93,6 +96,31 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 // An opcode handler of a handler table: (controller, opcode) -> stop code.
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
+// Changes of the ticker fields that decide whether a ticker counts (its run
+// flag and kind), over all tickers of the process; a controller rebuilds its
+// tick plan when the number moved.
+extern std::atomic<uint32_t> ticker_setting_changes;
+
+// A ticker field that reads and assigns like the value itself; every
+// assignment is counted in ticker_setting_changes.
+template <class T> class ticker_setting
+{
+public:
+  ticker_setting(T v) : value(v) {}
+  ticker_setting(const ticker_setting &) = delete;
+  ticker_setting &operator=(const ticker_setting &other) { return *this = T(other); }
+  ticker_setting &operator=(T v)
+  {
+    value = v;
+    ticker_setting_changes.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return value; }
+
+private:
+  T value;
+};
+
 // Counts ticks and seconds while its kind applies.
 class cl_ticker : public cl_base
 {
@@ -102,13 +130,22 @@ public:
   // The tick count as the signed 32-bit value it is shown as; the count
   // itself wraps around modulo 2^32.
   int32_t get_ticks() const { return int32_t(ticks); }
-  void count(uint32_t n, double seconds);
+  void count(uint32_t n, double seconds)
+  {
+    if (dir < 0) {
+      ticks -= n;
+      time -= seconds;
+    } else {
+      ticks += n;
+      time += seconds;
+    }
+  }
 
-  int type;      // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
+  ticker_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
   double time;   // seconds
   uint32_t ticks;
   int dir;       // negative: counts down
-  bool run;
+  ticker_setting<bool> run;
   bool user;
 };
 
@@ -163,7 +200,7 @@ public:
 };
 
 // The ring of executed instruction addresses, each with a repeat count.
-class cl_exec_hist : public cl_base
+class cl_exec_hist final : public cl_base
 {
 public:
   static constexpr int ring_size = 10001;
@@ -171,6 +208,7 @@ public:
   explicit cl_exec_hist(cl_uc *auc);
   virtual ~cl_exec_hist();
 
+  // The PC of the controller, or one more repeat of the newest entry.
   virtual void record();
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
@@ -294,7 +332,13 @@ public:
   // Ticks and tickers
   virtual void tick_hardware(int cycles);
   virtual void hardware_ticked(int) {}
-  virtual int tick(int cycles);
+  virtual int tick(int cycles)
+  {
+    const int64_t t = int64_t(cycles) * clocks_per_cycle();
+    count_tickers(uint32_t(t), double(t) * xtal_period);
+    inst_ticks += cycles;
+    return 0;
+  }
   virtual const int8_t *cycle_table() { return nullptr; }
   virtual void tick_opcode(t_mem code);
   virtual cl_ticker *ticker_at(int index);
@@ -307,18 +351,53 @@ public:
   virtual int clocks_per_cycle() { return 1; }
 
   // The instruction cycle
-  virtual bool fetch_break_hit();
+  // Fetch breakpoints and break requests count only while the simulator
+  // runs and has made a step; the rest of the test is out of line.
+  virtual bool fetch_break_hit()
+  {
+    if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
+      return false;
+    return fetch_break_at_pc();
+  }
   virtual t_mem fetch();
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
   virtual int do_instruction_fast();
-  virtual void begin_instruction();
-  virtual void begin_instruction_fast();
+  virtual void begin_instruction()
+  {
+    cl_uc::begin_instruction_fast();
+    jump_mark = false;
+  }
+  virtual void begin_instruction_fast()
+  {
+    executing = true;
+    events->count = 0;
+    inst_exec++;
+    inst_ticks = 0;
+  }
   virtual int run_instruction() { return resGO; }
   virtual int run_from_handler_table(const uc_handler *table);
   virtual int run_from_member_table();
-  virtual int finish_instruction();
-  virtual void finish_instruction_fast();
+  // Inline, so that a core's finish runs it without a further call; what an
+  // instruction rarely leaves (errors, events) is tested once and handled
+  // out of line.
+  virtual int finish_instruction()
+  {
+    PC_cell.write(PC);
+    tick_hardware(inst_ticks);
+    int r = 0;
+    if (errors->count | events->count) [[unlikely]]
+      r = finish_reports();
+    executing = false;
+    return r;
+  }
+  virtual void finish_instruction_fast()
+  {
+    tick_hardware(inst_ticks);
+    if (errors->count) [[unlikely]]
+      errors->free_all();
+    executing = false;
+  }
   virtual void record_pc();
 
   // Interrupts
@@ -391,7 +470,10 @@ public:
   void drop_register_cell_operators();
   // Ticks of the ticker "time" (0 once it was deleted).
   uint32_t tick_count() const { return ticks ? ticks->ticks : 0; }
-  bool in_interrupt();
+  bool in_interrupt() const
+  {
+    return it_levels->count > 0 && static_cast<const it_level *>(it_levels->item_array()[0])->level >= 0;
+  }
   cl_sim *get_sim() { return sim; }
 
   itab_member member_table[3 * 256];
@@ -439,18 +521,99 @@ public:
   t_addr sp_max;
 
 protected:
-  int instruction_step(bool exact);
-  void finish_step(bool exact)
+  // One step of do_instruction (exact: with the self-jump test) or of its
+  // fast form, on a controller of static type C: a core that made its step
+  // operations final and runs the step on itself calls them directly.
+  template <bool exact, class C> static int instruction_step(C *uc)
   {
-    if (exact)
-      finish_instruction();
-    else
-      finish_instruction_fast();
+    int res = resGO;
+    if (uc->state != stGO) {
+      if (exact)
+        uc->finish_instruction();
+      else
+        uc->finish_instruction_fast();
+    } else {
+      if (exact)
+        uc->begin_instruction();
+      else
+        uc->begin_instruction_fast();
+      uc->instPC = uc->PC;
+      res = uc->run_instruction();
+      if (res == resINV_INST)
+        uc->PC = uc->instPC;
+      if (exact)
+        uc->finish_instruction();
+      else
+        uc->finish_instruction_fast();
+      if (res != resGO && res != resNOT_DONE)
+        return res;
+    }
+    if (exact && res == resGO && uc->PC == uc->instPC && uc->stop_selfjump && !uc->jump_mark)
+      return resSELFJUMP;
+    const int r = uc->select_interrupt();
+    return r ? r : res;
   }
+  // The errors reported, then the events checked (the result).
+  int finish_reports();
+  // fetch_break_hit while the simulator runs: the break request, then the
+  // breakpoint at PC.
+  bool fetch_break_at_pc();
+  // The running tickers of "counters" grouped by kind (0-3), so that a tick
+  // counts the kind-0 ones and tests each other kind once. Rebuilt when the
+  // list or a ticker's run flag or kind changed since it was made.
+  struct tick_plan
+  {
+    std::vector<cl_ticker *> tickers;   // kind 0, then 1, 2 and 3
+    int end[4] = {};                    // end of each kind in tickers
+    uint32_t list_changes = 0;
+    int list_count = -1;
+    uint32_t setting_changes = 0;
+  };
+  bool tick_plan_current() const
+  {
+    return plan.list_changes == counters->changes && plan.list_count == counters->count &&
+           plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
+  }
+  void make_tick_plan();
+  // The tickers' share of a tick: n ticks, that many seconds. The kind-0
+  // tickers count inline; the others only while their condition holds.
+  void count_tickers(uint32_t n, double seconds)
+  {
+    if (!tick_plan_current()) [[unlikely]]
+      make_tick_plan();
+    cl_ticker *const *tk = plan.tickers.data();
+    for (int i = 0; i < plan.end[0]; i++)
+      tk[i]->count(n, seconds);
+    if (plan.end[1] != plan.end[0] && in_interrupt())
+      count_kind(1, n, seconds);
+    if (state == stIDLE) [[unlikely]]
+      count_kind(2, n, seconds);
+    else if (state == stPD) [[unlikely]]
+      count_kind(3, n, seconds);
+  }
+  void count_kind(int kind, uint32_t n, double seconds);
+  tick_plan plan;
 
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var
   FILE *trace_file;
 };
+
+inline void cl_exec_hist::record()
+{
+  if (!uc)
+    return;
+  const t_addr pc = uc->PC;
+  if (f != t && hist[f].addr == pc) {
+    hist[f].nr++;
+    return;
+  }
+  if (++f == len)
+    f = 0;
+  if (f == t && ++t == len)
+    t = 0;
+  hist[f].nr = 1;
+  hist[f].addr = pc;
+}
 
 #endif

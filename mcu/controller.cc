@@ -19,6 +19,13 @@ void print_to_stderr(const xt_line &line)
   fwrite(line.text, 1, size_t(line.length), stderr);
 }
 
+// The refusal's line, apart from the run step: its text buffer would
+// otherwise enlarge the step's frame.
+[[gnu::noinline, gnu::cold]] void refuse_banked_call(t_addr pc)
+{
+  print_to_stderr(xt_banked_call_line(pc));
+}
+
 }  // namespace
 
 xt_cpu::xt_cpu(cl_sim *asim) : cl_m68hc12(asim) {}
@@ -45,22 +52,20 @@ void xt_cpu::tick_hardware(int cycles)
   }
   if (!peripherals->model_fault && cycles > 0)
     peripherals->schedule_peripherals(uint32_t(cycles));
-  hardware_ticked(cycles);
 }
 
 int xt_cpu::run_instruction()
 {
   if (peripherals && peripherals->model_fault)
     return resHALT;
-  if (is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) {
-    print_to_stderr(xt_banked_call_line(PC & 0xFFFF));
+  if (is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]] {
+    refuse_banked_call(PC & 0xFFFF);
     if (peripherals)
       peripherals->model_fault = true;
     return resHALT;
   }
   in_instruction = true;
-  instPC = PC;
-  const int result = cl_m68hc12::run_instruction();
+  const int result = run_step();
   in_instruction = false;
   if (peripherals && peripherals->model_fault)
     return resHALT;

@@ -26,10 +26,12 @@ public:
   // All cycles to the block's time engine in one call while the block is the
   // only element and reference stepping is off; otherwise every switched-on
   // element once per cycle.
-  void tick_hardware(int cycles) override;
-  int run_instruction() override;
+  // Final, as the three operations of the step below: a loop that steps an
+  // xt_cpu calls them directly.
+  void tick_hardware(int cycles) final;
+  int run_instruction() final;
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc).
-  int select_interrupt() override;
+  int select_interrupt() final;
   // RTI: may clear X but never set it.
   int return_from_interrupt() override;
 

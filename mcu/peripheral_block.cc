@@ -130,13 +130,13 @@ t_mem xt_boot_hw::read(cl_memory_cell *cell)
       return cfg_write(cell, int(index), nullptr);
     return cell->get();
   }
-  if (!in_instruction())
-    return cell->get();
   if (address >= xt_register_window) {
-    if (flash[xt_flash_block(address)].busy_countdown)
+    if (flash[xt_flash_block(address)].busy_countdown && in_instruction()) [[unlikely]]
       report_unmodelled(address, xt_unmodelled::busy_flash_read);
     return cell->get();
   }
+  if (!in_instruction())
+    return cell->get();
   const xt_register &r = xt_register_map[address];
   if (r.module == xt_module::none) {
     report_unmodelled(address, xt_unmodelled::read);

@@ -146,8 +146,8 @@ public:
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
   bool fixtures_active()
   {
-    return cell(xt_cell::pt1_run) || cell(xt_cell::event_trace) || cell(xt_cell::pt2_period) ||
-           cell(xt_cell::coil_ack);
+    return (cell(xt_cell::pt1_run) | cell(xt_cell::event_trace) | cell(xt_cell::pt2_period) |
+            cell(xt_cell::coil_ack)) != 0;
   }
 
   // ------------------------------------------------------ pulse generators

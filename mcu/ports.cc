@@ -32,17 +32,33 @@ constexpr uint8_t storage_data_output = 0x10;  // PS4
 constexpr uint8_t storage_select = 0x08;       // PTP bit 3
 constexpr uint32_t spi_mode_storage = 2;
 
+// Bit k set where the 2-bit field k of a TCTL byte (bits 2k+1:2k) is not 0;
+// the timer reads port T once per step, so no loop.
+constexpr uint8_t pin_actions(uint8_t tctl)
+{
+  unsigned any = (tctl | tctl >> 1) & 0x55u;   // bit 2k: field k not 0
+  any = (any | any >> 1) & 0x33u;
+  any = (any | any >> 2) & 0x0Fu;
+  return uint8_t(any);
+}
+
+static_assert([] {
+  for (unsigned tctl = 0; tctl < 256; tctl++) {
+    unsigned fields = 0;
+    for (unsigned k = 0; k < 4; k++)
+      if ((tctl >> (2 * k)) & 3)
+        fields |= 1u << k;
+    if (pin_actions(uint8_t(tctl)) != fields)
+      return false;
+  }
+  return true;
+}());
+
 // Timer channels whose pins show their output level: output compares with a
 // pin action in TCTL1/TCTL2 or under OC7M.
 uint8_t timer_driven_pins(uint8_t tios, uint8_t tctl1, uint8_t tctl2, uint8_t oc7m)
 {
-  uint8_t actions = 0;
-  for (unsigned k = 0; k < 4; k++) {
-    if ((tctl2 >> (2 * k)) & 3)
-      actions |= uint8_t(1u << k);
-    if ((tctl1 >> (2 * k)) & 3)
-      actions |= uint8_t(1u << (k + 4));
-  }
+  const uint8_t actions = uint8_t(pin_actions(tctl2) | pin_actions(tctl1) << 4);
   return uint8_t(tios & (actions | oc7m));
 }
 

@@ -3,6 +3,7 @@
 // hardware tick, interrupt scan), alone and under the simulator's step.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/app.h"
 #include "framework/tests/toy_uc.h"
@@ -26,7 +27,8 @@ double mips(toy::simulator &sim, bool through_sim, unsigned n)
 
 }  // namespace
 
-int main()
+// Argument: the number of instructions per measurement (default 20000000).
+int main(int argc, char **argv)
 {
   cl_app app;
   application = &app;
@@ -37,7 +39,7 @@ int main()
   for (t_addr a = 0; a < 0x80; a++)
     uc->rom()->set(a, 0);
   uc->PC_mask = 0x7F;
-  const unsigned n = 20000000;
+  const unsigned n = argc > 1 ? unsigned(strtoul(argv[1], nullptr, 0)) : 20000000;
   printf("do_instruction: %.1f million instructions per second\n", mips(sim, false, n));
   printf("cl_sim::step:   %.1f million instructions per second\n", mips(sim, true, n));
   application = nullptr;

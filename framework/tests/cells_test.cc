@@ -175,6 +175,49 @@ TEST(Cells, ReadEventAfterAHardwareOperatorYieldsTheStoredValue)
   EXPECT_EQ(cell.c.count_operators(), 0);
 }
 
+// A cell whose one operator is a hardware operator calls the element's hooks
+// directly; it must behave as the chain does, through every change of its
+// operators.
+TEST(Cells, ALoneHardwareOperatorActsAsTheChain)
+{
+  cl_uc uc(nullptr);
+  own_cell<cl_cell8> cell(8);
+  cell.word = 0x5A;
+  test_hw hw("port");
+  hw.answer = 0x99;
+  hw.replace_with = 0x1AB;
+  cell.c.attach_hw(&hw);
+  EXPECT_EQ(cell.c.read(), 0x99u);
+  EXPECT_TRUE(hw.busy_seen);
+  EXPECT_FALSE(hw.busy);
+  EXPECT_EQ(cell.c.write(0x10), 0xABu);   // the element's value, under the mask
+  EXPECT_EQ(cell.word, 0xABu);
+  cell.c.set_flag(RO, true);
+  EXPECT_EQ(cell.c.write(0x11), 0xABu);
+  cell.c.set_flag(RO, false);
+  EXPECT_EQ(hw.log, (std::vector<std::string>{ "port.read", "port.write(10)", "port.write(11)" }));
+
+  // A read event after it: the stored value; removed again: the element's.
+  test_brk rd(8);
+  cell.c.set_brk(&uc, &rd);
+  EXPECT_EQ(cell.c.read(), 0xABu);
+  cell.c.del_brk(&rd);
+  EXPECT_EQ(cell.c.read(), 0x99u);
+
+  // An operator class of its own is called through its own operations.
+  struct doubling_op : cl_hw_operator
+  {
+    using cl_hw_operator::cl_hw_operator;
+    t_mem read() override { return 2 * cl_hw_operator::read(); }
+  };
+  cell.c.detach_hw(&hw);
+  doubling_op twice(&cell.c, &hw);
+  cell.c.append_operator(&twice);
+  EXPECT_EQ(cell.c.read(), 0x132u);
+  cell.c.remove_operator(&twice);
+  EXPECT_EQ(cell.c.read(), 0xABu);
+}
+
 TEST(Cells, BreakpointKindsHookTheCell)
 {
   struct kind_case

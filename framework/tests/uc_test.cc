@@ -385,6 +385,37 @@ TEST_F(Run, TickerSlotsAndReset)
   EXPECT_EQ(u.ticker_at(5), nullptr);
 }
 
+// Every change that decides which tickers count is seen by the next tick,
+// whichever way it was made: a ticker's run flag or kind assigned directly, a
+// slot of "counters" changed through the list itself.
+TEST_F(Run, TickSeesTickerChangesMadeBetweenTicks)
+{
+  cl_uc &u = uc();
+  cl_ticker *mine = new cl_ticker(+1, 0, "mine");
+  const struct
+  {
+    const char *change;
+    void (*apply)(cl_uc &, cl_ticker *);
+    int32_t counted;   // by "mine" in the tick after the change
+  } steps[] = {
+    { "added through the list", [](cl_uc &c, cl_ticker *t) { c.counters->add(t); }, 2 },
+    { "stopped", [](cl_uc &, cl_ticker *t) { t->run = false; }, 0 },
+    { "started", [](cl_uc &, cl_ticker *t) { t->run = true; }, 2 },
+    { "kind idle while running", [](cl_uc &, cl_ticker *t) { t->type = 2; }, 0 },
+    { "controller idle", [](cl_uc &c, cl_ticker *) { c.state = stIDLE; }, 2 },
+    { "kind outside 0-3", [](cl_uc &, cl_ticker *t) { t->type = 7; }, 0 },
+    { "kind always", [](cl_uc &, cl_ticker *t) { t->type = 0; }, 2 },
+    { "slot emptied through the list", [](cl_uc &c, cl_ticker *t) { c.counters->remove_item(t); }, 0 },
+  };
+  for (const auto &s : steps) {
+    s.apply(u, mine);
+    const int32_t before = mine->get_ticks();
+    u.tick(2);
+    EXPECT_EQ(mine->get_ticks() - before, s.counted) << s.change;
+  }
+  delete mine;
+}
+
 TEST_F(Run, ZeroCycleOpcodeAdvancesNothing)
 {
   struct zero_table : toy::controller
