@@ -172,18 +172,12 @@ namespace {
 
 char printable(uint8_t c) { return isprint(c) ? char(c) : '.'; }
 
-// One line of the 8 bytes from an address on, as the memory dump prints
-// them: address, values, characters.
+// One line of the 8 bytes from an address on, by the memory's own dump.
 void dump_eight(cl_console_base *con, cl_address_space *rom, t_addr start)
 {
-  const t_addr end = start + 8 > 0x10000 ? 0x10000 : start + 8;
-  con->color_printf("dump_address", rom->get_addr_format(), unsigned(start));
-  for (t_addr a = start; a < end; a++)
-    con->color_printf("dump_number", " %02x", unsigned(rom->read(a) & 0xFF));
-  con->printf("%-*s", int((8 - (end - start)) * 3 + 1), "");
-  for (t_addr a = start; a < end; a++)
-    con->color_printf("dump_char", "%c", printable(uint8_t(rom->read(a))));
-  con->printf("\n");
+  cl_dump_ads range;
+  range.set_start_eight(start);
+  rom->dump(df_hex, &range, -1, -1, 8, con);
 }
 
 }  // namespace
