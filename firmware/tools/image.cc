@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include <openssl/evp.h>
+#include "vehicle/helpers.h"
 
 namespace {
 
@@ -101,17 +101,5 @@ std::vector<std::uint8_t> full_image(std::span<const std::uint8_t> raw, std::uin
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 ||
-      length != 32)
-    throw std::runtime_error("SHA-256 failed");
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(64);
-  for (unsigned i = 0; i < length; ++i) {
-    text.push_back(digits[digest[i] >> 4]);
-    text.push_back(digits[digest[i] & 0x0F]);
-  }
-  return text;
+  return sha256_text(bytes.data(), bytes.data() + bytes.size());
 }
