@@ -291,7 +291,9 @@ int cl_banker::init()
       m >>= 1;
       w++;
     }
-    nr_banks = 1 << w;
+    // A wide selector field would need an absurd table (and 1 << 32 is
+    // undefined): numbers from 2^16 on select no bank.
+    nr_banks = 1 << (w < max_bank_bits ? w : max_bank_bits);
   }
   delete[] banks;
   banks = new cl_address_decoder *[nr_banks > 0 ? nr_banks : 1]();

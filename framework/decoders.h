@@ -87,6 +87,7 @@ public:
     banker_as = nullptr;
   }
 
+  static constexpr int max_bank_bits = 16;
   int get_bank_count() const { return nr_banks; }
   int get_shift() const { return shift; }
   int get_current_bank() const { return current_bank; }

@@ -327,6 +327,20 @@ TEST(Banker, MaskWithoutBitsHasNoBanks)
   EXPECT_TRUE(b.m.space->get_cell(0x20)->get_flag(NDC));
 }
 
+TEST(Banker, WideSelectorFieldsAreCappedAt65536Banks)
+{
+  for (t_mem mask : { t_mem(0xFFFFFFFF), t_mem(0x7FFFFFFF), t_mem(0xFFFF0000) }) {
+    banked_memory b(mask);
+    EXPECT_EQ(b.banker->get_bank_count(), 1 << 16) << std::hex << mask;
+    b.banker->add_bank(1 << 16, b.m.chip, 0x10);   // beyond the table: ignored
+    EXPECT_FALSE(b.banker->uses_chip(b.m.chip)) << std::hex << mask;
+  }
+  banked_memory b(0xFFFFFFFF);
+  b.banker->add_bank(1, b.m.chip, 8);
+  b.sel->write(5, 0x01);
+  EXPECT_EQ(b.m.space->read(0x21), 9u);
+}
+
 TEST(Banker, PrintsFirstAndLastOfManyBanks)
 {
   banked_memory b(0xF0);
