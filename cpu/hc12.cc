@@ -117,9 +117,10 @@ int cl_m68hc12::loop_primitive(t_mem postbyte)
   const bool branch = (postbyte & 0x20) ? value != 0 : value == 0;
   if (branch) {
     PC = (PC + offset - ((postbyte & 0x10) ? 0x100 : 0)) & 0xFFFF;
-    // A loop that branches back to itself ends when its register does: it
-    // is no endless jump to itself.
-    jump_mark = true;
+    // A counting loop that branches back to itself ends when its register
+    // does: it is no endless jump to itself. A test alone changes nothing.
+    if ((postbyte & 0xC0) != 0x40)
+      jump_mark = true;
   }
   return resGO;
 }

@@ -127,8 +127,6 @@ TEST(Hc12ArithPrograms, RealProgramFromReset)
   ASSERT_TRUE(hc12run_setup(uc, { "--load", hc12_test::temporary_file(image) + "@0x1000" }, options, error))
     << error;
   const hc12run_result r = hc12run_execute(uc, options.limits);
-  if (r.stop == resNOT_DONE)
-    GTEST_SKIP() << "an instruction of the program (JSR, BSR, RTS, PSHY, PULY, EMUL, EDIV) is not implemented yet";
   ASSERT_EQ(r.end, hc12run_end::self_jump) << "stop " << r.stop << " at " << uc.PC;
 
   // Expected results: the interpolation rounded down (written as a floor

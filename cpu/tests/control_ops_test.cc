@@ -23,12 +23,6 @@ using hc12_test::run_program;
 
 constexpr uint8_t CC_S = 0x80, CC_X = 0x40, CC_I = 0x10, CC_N = 0x08, CC_Z = 0x04, CC_V = 0x02, CC_C = 0x01;
 
-// A program that reaches an instruction whose handler is not implemented yet
-// stops with 111; its test waits for that handler.
-#define SKIP_WHILE_NOT_IMPLEMENTED(r)                                                            \
-  if ((r).stop == resNOT_DONE)                                                                   \
-  GTEST_SKIP() << "an instruction of the program is not implemented yet"
-
 class Hc12ControlTest : public Hc12CoreTest
 {
 protected:
@@ -458,7 +452,6 @@ handler:
   )",
                        { "--reg", "SP=0x1000", "--reg", "D=0x1234", "--reg", "X=0x5678", "--reg", "Y=0x9ABC",
                          "--reg", "CC=0xC5", "--dump", "0x0FF7:9" });
-  SKIP_WHILE_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.pc, 0x1001);
   EXPECT_EQ(r.sp, 0x1000);
@@ -526,7 +519,6 @@ deepest:
         .word   0               ; 0x1007
   )",
                        { "--reg", "SP=0x0F00", "--dump", "0x0EF8:8", "--dump", "0x1007:2" }, 0x0040);
-  SKIP_WHILE_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.pc, 0x0042);
   EXPECT_EQ(r.sp, 0x0F00);
@@ -556,7 +548,6 @@ forward:
 done:   bra     .               ; 3
   )",
                        { "--reg", "CC=0xC4" });
-  SKIP_WHILE_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.stop, 0);
   EXPECT_EQ(r.pc, 0x1000 + 12 + 300 + 2 + 1 + 2 + 4);
@@ -585,7 +576,6 @@ far2:   ldab    *0x35
         rtc
   )",
                        { "--reg", "SP=0x0F00", "--dump", "0x0035:1", "--dump", "0x0E00:2", "--dump", "0x0EFD:3" });
-  SKIP_WHILE_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.pc, 0x1010);
   EXPECT_EQ(r.sp, 0x0F00);
@@ -613,7 +603,6 @@ TEST(Hc12ControlPrograms, PulcCanClearXButNeverSetIt)
   for (const auto &c : cases) {
     auto r = run_program("        ldaa #" + std::to_string(c.pulled) + "\n        psha\n        pulc\n        bra .\n",
                          { "--reg", c.cc, "--reg", "SP=0x0F00" });
-    SKIP_WHILE_NOT_IMPLEMENTED(r);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.cc, c.after) << c.cc << ", pulled " << int(c.pulled);
     EXPECT_EQ(r.sp, 0x0F00);
@@ -633,7 +622,6 @@ TEST(Hc12ControlPrograms, WordPullsTakeTheHighByteFirst)
   )",
                        { "--reg", "SP=0x0F00", "--reg", "X=0x1234", "--reg", "Y=0x5678", "--reg", "D=0x9ABC",
                          "--dump", "0x0EFA:6" });
-  SKIP_WHILE_NOT_IMPLEMENTED(r);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.x, 0x9ABC);
   EXPECT_EQ(r.d(), 0x5678);

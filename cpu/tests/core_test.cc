@@ -570,10 +570,15 @@ TEST_F(Hc12CoreTest, LoopPrimitivesCountTestAndBranch)
     EXPECT_EQ(cycles, 3u) << c.what;
     EXPECT_EQ(uc.CC, 0xC0) << c.what;
   }
-  // A branch back to itself is marked, so it is no jump to itself.
+  // A counting branch back to itself is marked, so it is no jump to itself;
+  // a test that branches to itself loops for ever and is not.
   uc.IX = 2;
   step_at(0x2000, { 0x04, 0x35, 0xFD });
   EXPECT_TRUE(uc.jump_mark);
+  uc.IX = 2;
+  step_at(0x2000, { 0x04, 0x75, 0xFD });   // TBNE X
+  EXPECT_EQ(uc.PC, 0x2000u);
+  EXPECT_FALSE(uc.jump_mark);
 }
 
 TEST_F(Hc12CoreTest, InvalidLoopPostbytesConsumeThreeBytesAndStop)

@@ -505,9 +505,6 @@ TEST_F(Hc12ModesTest, Page18CodesWithoutAnInstructionTrap)
 // operation itself belongs to the control-flow code.
 TEST_F(Hc12ModesTest, LongBranchHandlersBranchByTheirCondition)
 {
-  put(0x2000, { 0x18, 0x20, 0x01, 0x00 });
-  if (step(0x2000).stop == resNOT_DONE)
-    GTEST_SKIP() << "the long-branch operation is not implemented yet";
   for (int n = 0; n < 16; n++)
     for (uint8_t nzvc = 0; nzvc < 16; nzvc++) {
       SCOPED_TRACE(std::to_string(n) + " nzvc " + std::to_string(nzvc));

@@ -18,15 +18,6 @@
 
 namespace ops_test {
 
-// True while an operation of the core still answers "not implemented"; a test
-// that needs it skips until it is filled.
-template <class F> bool still_open(F call)
-{
-  bare_hc12 uc;
-  uc.init();
-  return call(uc) == resNOT_DONE;
-}
-
 // A register operation: load the value ("ldd", "ldx", "ldy"), set CC, run
 // the instruction, store the register ("std", "stx", "sty") and the CC byte
 // the instruction left.

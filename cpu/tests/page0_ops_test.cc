@@ -18,7 +18,6 @@ using hc12_test::hex;
 using hc12_test::run_program;
 using ops_test::flag_case;
 using ops_test::memory_case;
-using ops_test::still_open;
 
 constexpr uint8_t CC_N = 0x08, CC_Z = 0x04, CC_V = 0x02, CC_C = 0x01;
 
@@ -101,9 +100,6 @@ positive: .word 0x7fff
 
 TEST(Page0Programs, IndexRegisterIncrementAndDecrementChangeOnlyZ)
 {
-  if (still_open([](bare_hc12 &uc) { return uc.inc16(&uc.cell_IX); }) ||
-      still_open([](bare_hc12 &uc) { return uc.dec16(&uc.cell_IX); }))
-    GTEST_SKIP() << "inc16/dec16 not implemented yet";
   const std::vector<flag_case> cases = {
     { "ldx", 0xFFFF, 0xD0, "inx", "stx", 0x0000, 0xD0 | CC_Z },
     { "ldx", 0x7FFF, 0xDF, "inx", "stx", 0x8000, 0xD0 | CC_N | CC_V | CC_C },
@@ -116,9 +112,6 @@ TEST(Page0Programs, IndexRegisterIncrementAndDecrementChangeOnlyZ)
 
 TEST(Page0Programs, ShiftsOfDSetTheirFlags)
 {
-  if (still_open([](bare_hc12 &uc) { return uc.lsr16(&uc.cell_D); }) ||
-      still_open([](bare_hc12 &uc) { return uc.lsl16(&uc.cell_D); }))
-    GTEST_SKIP() << "lsr16/lsl16 not implemented yet";
   const std::vector<flag_case> cases = {
     { "ldd", 0x0001, 0xD8, "lsrd", "std", 0x0000, 0xD0 | CC_Z | CC_V | CC_C },
     { "ldd", 0x8000, 0xD1, "lsrd", "std", 0x4000, 0xD0 },
@@ -373,8 +366,6 @@ TEST(Page0Handlers, HandOperandsToTheirOperationAndPassItsAnswerOn)
 // JSR in each mode stacks the address of the instruction after it.
 TEST(Page0Programs, JsrStacksTheNextInstructionsAddress)
 {
-  if (still_open([](bare_hc12 &uc) { return uc.jsr(0x2000); }))
-    GTEST_SKIP() << "jsr not implemented yet";
   struct
   {
     const char *call;
