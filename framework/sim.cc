@@ -165,7 +165,8 @@ void cl_sim::set_exec_limit(uint32_t limit)
 void cl_sim::stop(int reason)
 {
   cl_option *quit = app_option("quit");
-  uint32_t run_ticks = controller ? controller->tick_count() - start_tick : 0;
+  // The count wraps modulo 2^32; a ticker counting down gives a negative run.
+  const int32_t run_ticks = controller ? int32_t(controller->tick_count() - start_tick) : 0;
   cl_commander *c = app ? app->commander : nullptr;
   cl_console_base *con = c ? c->output_console() : nullptr;
   state &= ~unsigned(SIM_GO | SIM_EMU);
@@ -205,7 +206,7 @@ void cl_sim::stop(int reason)
     c->update_active();
 }
 
-void cl_sim::print_report(cl_console_base *con, int reason, uint32_t run_ticks)
+void cl_sim::print_report(cl_console_base *con, int reason, int32_t run_ticks)
 {
   cl_uc *u = controller;
   t_addr pc = u ? u->PC : 0;
@@ -216,7 +217,7 @@ void cl_sim::print_report(cl_console_base *con, int reason, uint32_t run_ticks)
   auto print_statistics = [&] {
     double sim_seconds = u ? run_ticks * u->xtal_period : 0;
     double host = stop_at - start_at;
-    con->printf("Simulated %lu ticks (%.3e sec)\n", (unsigned long)run_ticks, sim_seconds);
+    con->printf("Simulated %lu ticks (%.3e sec)\n", (unsigned long)uint32_t(run_ticks), sim_seconds);
     con->printf("Host usage: %f sec, rate=%f\n", host, sim_seconds / host);
   };
   bool show_stats = true;

@@ -76,7 +76,7 @@ public:
 
 private:
   void freeze(cl_console_base *con);
-  void print_report(cl_console_base *con, int reason, uint32_t run_ticks);
+  void print_report(cl_console_base *con, int reason, int32_t run_ticks);
 };
 
 // Stand-ins for the simulator interface and the value-change tracer until

@@ -51,6 +51,14 @@ TEST_F(Run, StepLimitEndsWithTheStepReport)
   EXPECT_FALSE(app.out.console.get_flag(CONS_FROZEN));
 }
 
+TEST_F(Run, StepReportShowsADownCountingRunAsNegative)
+{
+  uc().ticks->dir = -1;
+  uc().load({ 0, 0, 0 });
+  run(3);
+  EXPECT_EQ(app.text(), "\nStop at 0x000003: (109) stepped -3 ticks\nNo registers\nF 0x000003\n");
+}
+
 TEST_F(Run, StepReportShowsStatisticsWhenNotQuiet)
 {
   app.quiet = 0;
