@@ -734,7 +734,17 @@ void cl_uc::delete_ticker_by_name(const char *aname)
     delete_ticker(counters->index_of(t));
 }
 
-uint64_t cl_uc::time_to_clocks(double seconds) { return uint64_t(seconds * xtal); }
+// Truncated; times below zero (or not a number) give 0 and times beyond the
+// range the largest count, where a plain conversion would be undefined.
+uint64_t cl_uc::time_to_clocks(double seconds)
+{
+  const double clocks = seconds * xtal;
+  if (!(clocks > 0))
+    return 0;
+  if (clocks >= 18446744073709551616.0)
+    return UINT64_MAX;
+  return uint64_t(clocks);
+}
 
 void cl_uc::set_stop_timer(cl_time_measurer *t)
 {

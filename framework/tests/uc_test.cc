@@ -537,6 +537,9 @@ TEST(Controller, CrystalOption)
   app.option("xtal")->set_double(4e6);
   EXPECT_EQ(uc.xtal_period, 1 / 4e6);
   EXPECT_EQ(uc.time_to_clocks(0.5), 2000000u);
+  EXPECT_EQ(uc.time_to_clocks(-1), 0u);
+  EXPECT_EQ(uc.time_to_clocks(std::nan("")), 0u);
+  EXPECT_EQ(uc.time_to_clocks(1e300), UINT64_MAX);
 }
 
 TEST(Controller, VariableSpaceFollowsItsOption)
