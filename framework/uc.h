@@ -488,7 +488,7 @@ public:
   t_addr PC_mask;
   cl_cell32 PC_cell;
   bool executing;         // from begin_instruction to the end of finish_instruction
-  bool jump_mark;         // set by a core's jump that may target itself; cleared per instruction
+  bool jump_mark;         // a branch onto itself that is no endless loop (no self-jump stop); cleared per instruction
   cl_ticker *ticks, *isr_ticks, *idle_ticks, *halt_ticks;
   cl_list *counters;      // tickers by index; slot 0 stays empty
   int inst_ticks;         // cycles of the current instruction
