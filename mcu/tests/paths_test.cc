@@ -13,9 +13,14 @@
 // programs may lower the timer prescaler while the timer runs: the batch
 // then ends at the next cycle, where the overdue ticks come on both paths.
 //
+// The program runs from RAM at 0x1000, its interrupt handler at 0x1780, so it
+// may program and erase the flash (above 0x1800); it leaves block 0's top
+// sector alone, which holds the vectors and the protection bytes.
+//
 // Adding a module: write a scenario part (a function that adds set-up lines,
-// loop snippets and fixture writes to the scenario) and list it in
-// scenario_parts; add the module's state to state_of.
+// loop snippets, fixture writes, handler lines that clear its interrupt and
+// image bytes read at reset to the scenario) and list it in scenario_parts;
+// add the module's state to state_of.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,7 +41,7 @@
 namespace {
 
 constexpr uint32_t program_origin = 0x1000;
-constexpr uint32_t handler_address = 0x1700;   // every vector's handler
+constexpr uint32_t handler_address = 0x1780;   // every vector's handler
 constexpr uint64_t scenario_instructions = 8000;
 
 // ------------------------------------------------------------- scenarios
@@ -56,6 +61,8 @@ struct scenario
   std::vector<std::string> setup;   // lines run once, in order
   std::vector<std::string> loop;    // snippets run for ever, in shuffled order
   std::vector<fixture_write> writes;
+  std::vector<std::string> handler; // lines the interrupt handler runs before its RTI
+  std::vector<std::pair<uint32_t, uint8_t>> image_bytes;  // memory set before the reset
   std::set<unsigned> held;          // cells an anchor keeps as it set them
   uint8_t copctl = 0x00;            // the program's first COPCTL write
   bool interrupts = false;          // the set-up ends with CLI
@@ -70,7 +77,11 @@ struct scenario
       writes.push_back({ some_instruction(), cell, value });
   }
   void write_first(unsigned cell, uint32_t value) { writes.push_back({ 0, cell, value }); }
-  std::string label() { return "l" + std::to_string(labels++); }
+  std::string label()
+  {
+    std::string l = "l";
+    return l += std::to_string(labels++);
+  }
 
   unsigned labels = 0;
 };
@@ -97,12 +108,28 @@ std::string op(const char *mnemonic, const std::string &operand)
   line.resize(16, ' ');
   return line + operand;
 }
-std::string lines(std::initializer_list<std::string> parts)
+std::string lines(const std::vector<std::string> &parts)
 {
   std::string text;
   for (const std::string &p : parts)
-    text += (text.empty() ? "" : "\n") + p;
+    (text += text.empty() ? "" : "\n") += p;
   return text;
+}
+std::string ext(uint32_t address) { return hex_operand(address, 4); }
+std::string immediate(uint32_t value)
+{
+  std::string operand = "#";
+  return operand += std::to_string(value);
+}
+std::string bit_op(const char *mnemonic, uint32_t address, uint8_t mask)
+{
+  return op(mnemonic, ext(address) + ", #" + hex_operand(mask, 2));
+}
+// Spins until a bit of a register is set.
+std::string wait_for(scenario &s, uint32_t address, uint8_t mask)
+{
+  const std::string l = s.label();
+  return l + ":  brclr   " + ext(address) + ", #" + hex_operand(mask, 2) + ", " + l;
 }
 
 // A random PT1 timing the generator accepts.
@@ -151,7 +178,7 @@ void hold_coil_ack(scenario &s)
   s.held.insert(xt_cell::coil_ack);
   s.setup.push_back(op("bset", hex_operand(xt_reg::TIOS, 4) + ", #0x08"));
   s.setup.push_back(op("bset", hex_operand(xt_reg::TCTL2, 4) + ", #0x40"));   // PT3 toggles
-  s.loop.push_back(lines({ op("ldd", hex_operand(xt_reg::TCNT, 4)), op("addd", "#" + std::to_string(s.pick(2, 40))),
+  s.loop.push_back(lines({ op("ldd", hex_operand(xt_reg::TCNT, 4)), op("addd", immediate(s.pick(2, 40))),
                            op("std", hex_operand(xt_reg::TC3, 4)) }));
 }
 
@@ -189,7 +216,7 @@ void timer_compares(scenario &s)
   for (unsigned n = s.pick(1, 5); n; n--) {
     const unsigned k = s.pick(0, 7);
     s.loop.push_back(lines({ op("ldd", hex_operand(xt_reg::TCNT, 4)),
-                             op("addd", "#" + std::to_string(s.pick(1, 60))),
+                             op("addd", immediate(s.pick(1, 60))),
                              op("std", hex_operand(xt_reg::TC0 + 2 * k, 4)) }));
   }
   if (s.chance(50))
@@ -299,7 +326,7 @@ void delays(scenario &s)
 {
   for (unsigned n = s.pick(1, 3); n; n--) {
     const std::string l = s.label();
-    s.loop.push_back(lines({ op("ldx", "#" + std::to_string(s.pick(1, 60))), l + ":  dbne    x, " + l }));
+    s.loop.push_back(lines({ op("ldx", immediate(s.pick(1, 60))), l + ":  dbne    x, " + l }));
   }
 }
 
@@ -327,6 +354,225 @@ void coil_and_trace_switches(scenario &s)
     s.write_sometime(s.chance(50) ? xt_cell::coil_ack : xt_cell::event_trace, s.pick(0, 1));
 }
 
+// ---- AD converter: sequences started, restarted and abandoned, results read
+
+void atd_sequences(scenario &s)
+{
+  const uint8_t ctl4 = uint8_t(s.pick(0, 3) << 5 | s.pick(0, 3) | (s.chance(40) ? 0x80 : 0));
+  s.setup.push_back(movb(s.chance(20) ? s.pick(0, 255) : ctl4, xt_reg::ATDCTL4));
+  s.setup.push_back(movb(s.pick(0, 0x7F), xt_reg::ATDCTL3));
+  const bool etrige = s.chance(3);
+  const uint8_t ctl2 = uint8_t(0x80 | (s.chance(40) ? 0x40 : 0) | (s.chance(40) ? 0x02 : 0) | (etrige ? 0x04 : 0));
+  s.setup.push_back(movb(s.chance(10) ? 0x00 : ctl2, xt_reg::ATDCTL2));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::ATDDIEN));
+  s.setup.push_back(movb(s.pick(0, 255), xt_reg::ATDCTL5));
+  // The next sequence once one has completed, or at once, abandoning one.
+  const std::string done = s.label();
+  s.loop.push_back(lines({ op("brclr", ext(xt_reg::ATDSTAT0) + ", #0x80, " + done),
+                           movb(s.pick(0, 255), xt_reg::ATDCTL5), done + ":" }));
+  if (s.chance(10))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::ATDCTL5));
+  for (unsigned n = s.pick(1, 3); n; n--)
+    s.loop.push_back(op("ldd", ext(xt_reg::ATDDR0 + 2 * s.pick(0, 7))));
+  if (s.chance(60))
+    s.loop.push_back(op("ldaa", ext(xt_reg::ATDSTAT1)));
+  if (s.chance(40))
+    s.loop.push_back(op("ldab", ext(xt_reg::ATDSTAT0)));
+  if (s.chance(40))
+    s.loop.push_back(movb(s.pick(0, 255) & 0xB0, xt_reg::ATDSTAT0));
+  if (s.chance(30))
+    s.loop.push_back(op("ldaa", ext(xt_reg::PORTAD)));
+  // A sequence abandoned, mostly started again.
+  const auto restart = [&s](std::string abandon) {
+    s.loop.push_back(s.chance(70) ? lines({ abandon, movb(s.pick(0, 255), xt_reg::ATDCTL5) }) : abandon);
+  };
+  if (s.chance(15))
+    restart(movb(ctl2 ^ (s.chance(50) ? 0x40 : 0x02), xt_reg::ATDCTL2));
+  if (s.chance(15))
+    restart(movb(s.pick(0, 0x7F), s.chance(50) ? xt_reg::ATDCTL3 : xt_reg::ATDCTL4));
+  for (unsigned n = s.pick(0, 6); n; n--)
+    s.write_sometime(xt_cell::adc0 + s.pick(0, 7), s.pick(0, 1023));
+  if (s.chance(40))
+    s.write_sometime(xt_cell::relay_fixture, s.pick(0, 1));
+  if (s.chance(40))
+    s.write_sometime(xt_cell::intake_ripple, s.pick(0, 255));
+  if (s.chance(30))
+    s.write_sometime(xt_cell::input_ptad, s.pick(0, 255));
+  s.handler.push_back(movb(0x80, xt_reg::ATDSTAT0));
+}
+
+// ---- serial interfaces: short frames both ways, the peer's bytes queued
+// through the fixture cells at a divisor that may differ
+
+void serial_interface(scenario &s, unsigned n)
+{
+  const unsigned base = xt_reg::SCI0BDH + n * xt_sci_register_stride;
+  const unsigned bdl = base + 1, cr1 = base + 2, cr2 = base + 3, sr1 = base + 4, drl = base + 7;
+  const uint32_t sbr = s.pick(1, 6);
+  s.setup.push_back(movb(s.chance(3) ? 0 : sbr, bdl));
+  s.setup.push_back(movb(s.chance(3) ? 0x10 : (s.chance(30) ? 0x08 : 0x00), cr1));
+  const uint8_t control = uint8_t((s.chance(85) ? 0x08 : 0) | (s.chance(85) ? 0x04 : 0) | (s.chance(15) ? 0x02 : 0) |
+                                  (s.chance(30) ? s.pick(1, 15) << 4 : 0));
+  s.setup.push_back(movb(control, cr2));
+  const unsigned peer = xt_cell::sci0_peer_divisor + n, rx = xt_cell::sci0_rx_byte + n;
+  s.write_first(peer, s.chance(70) ? sbr : s.pick(s.chance(5) ? 0 : 1, 7));
+  for (unsigned k = s.pick(1, 3); k; k--)
+    s.loop.push_back(lines({ op("ldaa", ext(sr1)), movb(s.pick(0, 255), drl) }));
+  for (unsigned k = s.pick(1, 3); k; k--)
+    s.loop.push_back(s.chance(80) ? lines({ op("ldaa", ext(sr1)), op("ldab", ext(drl)) }) : op("ldab", ext(drl)));
+  if (s.chance(30))
+    s.loop.push_back(movb(uint8_t(s.pick(0, 255) & 0xFE), cr2));
+  if (s.chance(20))
+    s.loop.push_back(movb(control, cr2));
+  if (s.chance(20))
+    s.loop.push_back(movb(s.pick(1, 6), bdl));
+  for (unsigned k = s.pick(4, 16); k; k--) {
+    const uint64_t when = s.some_instruction();
+    for (unsigned burst = s.pick(1, 5); burst; burst--)
+      s.writes.push_back({ when, rx, s.pick(0, 255) });
+  }
+  if (s.chance(30))
+    s.write_sometime(peer, s.pick(1, 7));
+  s.handler.push_back(bit_op("bclr", cr2, 0xF0));
+}
+
+void serial_interfaces(scenario &s)
+{
+  const unsigned which = s.pick(1, 3);
+  for (unsigned n = 0; n < xt_sci_count; n++)
+    if (which & (1u << n))
+      serial_interface(s, n);
+}
+
+// ---- SPI and the external storage: bytes on the bus, storage commands
+// framed by the chip select on PTP bit 3
+
+// One byte exchanged: wait for the transmit buffer, send, wait for the byte
+// received and read it.
+std::string spi_exchange(scenario &s, uint8_t byte)
+{
+  return lines({ wait_for(s, xt_reg::SPI0SR, 0x20), movb(byte, xt_reg::SPI0DR), wait_for(s, xt_reg::SPI0SR, 0x80),
+                 op("ldab", ext(xt_reg::SPI0DR)) });
+}
+
+// A storage command of the given bytes between a select and a deselect,
+// waiting first (or not) for the end of a self-timed write.
+std::string storage_command(scenario &s, std::initializer_list<uint8_t> bytes)
+{
+  std::vector<std::string> parts = { bit_op("bset", xt_reg::PTP, 0x08) };
+  if (s.chance(75))
+    parts.push_back(wait_for(s, xt_reg::PTS, 0x10));
+  for (uint8_t b : bytes)
+    parts.push_back(spi_exchange(s, b));
+  if (s.chance(30))
+    parts.push_back(op("ldaa", ext(xt_reg::PTS)));
+  parts.push_back(bit_op("bclr", xt_reg::PTP, 0x08));
+  return lines(parts);
+}
+
+void spi_storage(scenario &s)
+{
+  const uint32_t mode = s.chance(60) ? 2 : s.pick(0, 1);
+  s.write_first(xt_cell::spi_mode, mode);
+  s.write_first(xt_cell::spi_miso, s.pick(0, 255));
+  s.setup.push_back(movb(s.pick(0, 1) << 4 | s.pick(0, 2), xt_reg::SPI0BR));
+  const uint8_t cr1 = uint8_t(0x50 | (s.chance(30) ? 0x80 : 0) | (s.chance(15) ? 0x20 : 0));
+  s.setup.push_back(movb(s.chance(2) ? 0x40 : cr1, xt_reg::SPI0CR1));
+  if (s.chance(2))
+    s.setup.push_back(movb(s.pick(1, 255), xt_reg::SPI0CR2));
+  s.handler.push_back(bit_op("bclr", xt_reg::SPI0CR1, 0xA0));
+  for (unsigned n = s.pick(0, 2); n; n--)
+    s.loop.push_back(spi_exchange(s, uint8_t(s.pick(0, 255))));
+  if (s.chance(30))   // bytes sent back to back: one waits as the pending byte
+    s.loop.push_back(lines({ op("ldaa", ext(xt_reg::SPI0SR)), movb(s.pick(0, 255), xt_reg::SPI0DR),
+                             op("ldaa", ext(xt_reg::SPI0SR)), movb(s.pick(0, 255), xt_reg::SPI0DR) }));
+  if (s.chance(20))
+    s.loop.push_back(lines({ op("ldaa", ext(xt_reg::SPI0SR)), op("ldab", ext(xt_reg::SPI0DR)) }));
+  if (s.chance(15))   // the SPI stopped and started again
+    s.loop.push_back(lines({ movb(0x10, xt_reg::SPI0CR1), movb(cr1, xt_reg::SPI0CR1) }));
+  if (s.chance(20))
+    s.loop.push_back(movb(s.pick(0, 0x77), xt_reg::SPI0BR));
+  const auto address = [&s] { return s.pick(0, xt_storage_size - 1); };
+  if (s.chance(80))
+    s.loop.push_back(storage_command(s, { 0x09, 0x80 }));   // write enable
+  for (unsigned n = s.pick(0, 3); n; n--) {
+    const uint32_t a = address();
+    s.loop.push_back(storage_command(s, { uint8_t(0x0A | a >> 8), uint8_t(a), uint8_t(s.pick(0, 255)) }));
+  }
+  for (unsigned n = s.pick(0, 2); n; n--) {
+    const uint32_t a = address();
+    s.loop.push_back(storage_command(s, { uint8_t(0x0C | a >> 8), uint8_t(a), 0, 0 }));
+  }
+  if (s.chance(20))
+    s.loop.push_back(storage_command(s, { 0x08, 0x00 }));   // write disable
+  if (s.chance(3))
+    s.loop.push_back(storage_command(s, { 0x0E, 0x00 }));   // an erase: unsupported
+  if (s.chance(30))   // a selection left by other port P writes ends
+    s.loop.push_back(bit_op("bclr", xt_reg::PTP, 0x08));
+  if (s.chance(20))
+    s.write_sometime(xt_cell::spi_mode, s.pick(0, 2));
+  if (s.chance(20))
+    s.write_sometime(xt_cell::spi_miso, s.pick(0, 255));
+}
+
+// ---- flash commands: words programmed and sectors erased in both blocks,
+// out of order, protected, and read while busy
+
+// A sector of a block, clear of block 0's top sector (vectors, protection bytes).
+uint32_t flash_sector(scenario &s, unsigned block)
+{
+  return block == 0 ? 0x8000 + 0x200 * s.pick(0, 62) : 0x1800 + 0x200 * s.pick(0, 51);
+}
+
+std::string flash_command(scenario &s, unsigned block, uint32_t sector, uint8_t command)
+{
+  const uint32_t address = sector + 2 * s.pick(0, 255) + (s.chance(5) ? 1 : 0);
+  const unsigned selected = s.chance(90) ? block : 1 - block;
+  std::vector<std::string> parts = { movb(selected, xt_reg::FCNFG), movb(0x30, xt_reg::FSTAT) };
+  const uint32_t word = s.pick(0, 0xFFFF);
+  if (s.chance(60)) {
+    parts.push_back(op("ldd", "#" + hex_operand(word, 4)));
+    parts.push_back(op("std", ext(address)));
+  } else if (s.chance(80)) {
+    parts.push_back(movb(word >> 8, address));
+    parts.push_back(movb(word, address + 1));
+  } else {   // the low byte first
+    parts.push_back(movb(word, address + 1));
+    parts.push_back(movb(word >> 8, address));
+  }
+  parts.push_back(movb(s.chance(95) ? command : s.pick(0, 255), xt_reg::FCMD));
+  parts.push_back(movb(s.chance(95) ? 0x80 : 0x00, xt_reg::FSTAT));
+  if (s.chance(75))
+    parts.push_back(wait_for(s, xt_reg::FSTAT, 0x40));
+  return lines(parts);
+}
+
+void flash_commands(scenario &s)
+{
+  s.write_first(xt_cell::flash_commands, s.chance(95) ? 1 : 0);
+  const auto protection = [&s] { return uint8_t(s.chance(60) ? 0xFF : s.pick(0, 255)); };
+  s.image_bytes.push_back({ xt_flash_fprot_image_address[0], protection() });
+  s.image_bytes.push_back({ xt_flash_fprot_image_address[1], protection() });
+  s.image_bytes.push_back({ xt_flash_fsec_image_address, uint8_t(s.pick(0, 255)) });
+  if (s.chance(90))
+    s.setup.push_back(movb(s.pick(0, 0x7F), xt_reg::FCLKDIV));
+  for (unsigned n = s.pick(1, 4); n; n--) {
+    const unsigned block = s.chance(30) ? 0 : 1;
+    const uint32_t sector = flash_sector(s, block);
+    s.loop.push_back(flash_command(s, block, sector, s.chance(60) ? 0x20 : 0x40));
+    if (s.chance(30))   // a read of the sector, maybe while its block is busy
+      s.loop.push_back(op("ldaa", ext(sector + s.pick(0, 0x1FF))));
+  }
+  if (s.chance(20))
+    s.loop.push_back(movb(s.pick(0, 255), xt_reg::FPROT));
+  if (s.chance(15))
+    s.loop.push_back(movb(s.chance(50) ? 0x00 : s.pick(0, 255), xt_reg::FSTAT));
+  if (s.chance(10))
+    s.loop.push_back(movb(s.chance(10) ? s.pick(0, 255) : s.pick(0, 1), xt_reg::FCNFG));
+  if (s.chance(20))
+    s.loop.push_back(op("ldaa", ext(xt_reg::FSTAT)));
+}
+
 struct scenario_part_row
 {
   const char *name;
@@ -349,6 +595,10 @@ const scenario_part_row scenario_parts[] = {
   { "pt1_trains", pt1_trains, 50, true },
   { "pt2_changes", pt2_changes, 40, true },
   { "coil_and_trace_switches", coil_and_trace_switches, 40, true },
+  { "atd_sequences", atd_sequences, 35, false },
+  { "serial_interfaces", serial_interfaces, 35, false },
+  { "spi_storage", spi_storage, 35, false },
+  { "flash_commands", flash_commands, 30, false },
 };
 
 // A scenario of random parts; with fixtures, one anchor first.
@@ -385,8 +635,10 @@ std::string program_of(const scenario &s)
   text += op("jmp", "loop") + "\n";
   text += "        .org    " + hex_operand(handler_address, 4) + "-ORIGIN\n";
   text += lines({ movb(0xFF, xt_reg::TFLG1), movb(0x80, xt_reg::TFLG2), movb(0x80, xt_reg::MCFLG),
-                  movb(0x90, xt_reg::CRGFLG), op("rti", "") }) + "\n";
-  return text;
+                  movb(0x90, xt_reg::CRGFLG) }) + "\n";
+  for (const std::string &line : s.handler)
+    text += line + "\n";
+  return text + op("rti", "") + "\n";
 }
 
 // ------------------------------------------------------------------ runs
@@ -466,6 +718,71 @@ std::vector<std::pair<std::string, uint64_t>> state_of(xt_cpu &uc, xt_boot_hw &h
   add("cop_written", c.cop_written);
   add("cop_armed", c.cop_armed);
   add("pll_lock_countdown", c.pll_lock_countdown);
+  const xt_atd_state &atd = hw.atd;
+  add("atd running", atd.running);
+  add("atd conversion_countdown", atd.conversion_countdown);
+  add("atd sample_countdown", atd.sample_countdown);
+  add("atd sampled_value", atd.sampled_value);
+  add("atd result_slot", atd.result_slot);
+  add("atd conversions_done", atd.conversions_done);
+  add("atd sequence_length", atd.sequence_length);
+  add("atd conversion_time", atd.conversion_time);
+  add("atd seen_ccf", atd.seen_ccf);
+  add("atd sequences", atd.sequences);
+  for (unsigned n = 0; n < xt_sci_count; n++) {
+    const xt_sci_state &sc = hw.sci[n];
+    const std::string p = "sci" + std::to_string(n) + " ";
+    add(p + "tx_countdown", sc.tx_countdown);
+    add(p + "tx_shift_byte", sc.tx_shift_byte);
+    add(p + "tx_holding_byte", sc.tx_holding_byte);
+    add(p + "tx_holding_full", sc.tx_holding_full);
+    add(p + "rx_countdown", sc.rx_countdown);
+    add(p + "idle_countdown", sc.idle_countdown);
+    add(p + "idle_pending", sc.idle_pending);
+    add(p + "seen_sr1", sc.seen_sr1);
+    add(p + "tx_count", sc.tx_count);
+    add(p + "rx_count", sc.rx_count);
+    add(p + "dropped", sc.dropped);
+    add(p + "queued", sc.rx_queue.size());
+    add(p + "queue front", sc.rx_queue.empty() ? 0 : sc.rx_queue.front());
+  }
+  const xt_spi_state &spi = hw.spi;
+  add("spi countdown", spi.countdown);
+  add("spi in_flight", spi.in_flight);
+  add("spi pending", spi.pending);
+  add("spi pending_full", spi.pending_full);
+  add("spi seen_sr", spi.seen_sr);
+  add("spi bytes", spi.bytes);
+  add("spi dropped", spi.dropped);
+  const xt_storage_state &sto = hw.storage;
+  add("storage selected", sto.selected);
+  add("storage write_enabled", sto.write_enabled);
+  add("storage command", sto.command);
+  add("storage byte_count", sto.byte_count);
+  add("storage data", sto.data);
+  add("storage busy_countdown", sto.busy_countdown);
+  add("storage reads", sto.reads);
+  add("storage writes", sto.writes);
+  for (t_addr a = 0; a < xt_storage_size; a++)
+    add("storage cell " + hex_operand(a, 3), hw.eeprom->get(a));
+  for (unsigned k = 0; k < xt_flash_block_count; k++) {
+    const xt_flash_block_state &b = hw.flash[k];
+    const std::string p = "flash" + std::to_string(k) + " ";
+    add(p + "fstat", b.fstat);
+    add(p + "fprot", b.fprot);
+    add(p + "latched_address", b.latched_address);
+    add(p + "latched_data", b.latched_data);
+    add(p + "sequence", b.sequence);
+    add(p + "command", b.command);
+    add(p + "busy_countdown", b.busy_countdown);
+    add(p + "programs", b.programs);
+    add(p + "erases", b.erases);
+  }
+  // The flash window's bytes, as one FNV-1a digest.
+  uint64_t digest = 0xCBF29CE484222325u;
+  for (t_addr a = xt_flash_window_first; a <= xt_flash_window_last; a++)
+    digest = (digest ^ uc.rom()->get(a)) * 0x100000001B3u;
+  add("flash window digest", digest);
   return st;
 }
 
@@ -498,6 +815,8 @@ path_run run_path(path_machine &machine, const std::vector<uint8_t> &image, cons
   }
   rom->set(0xFFFE, program_origin >> 8);
   rom->set(0xFFFF, program_origin & 0xFF);
+  for (const auto &[address, byte] : s.image_bytes)
+    rom->set(address, byte);
   for (t_addr a = 0; a < xt_storage_size; a++)
     hw.eeprom->set(a, 0xFF);
   uc->reset();
@@ -628,7 +947,7 @@ TEST_P(TimePathsWithFixtures, FastAndReferencePathsAgree)
   compare_block(1 + GetParam() * seeds_per_block, true);
 }
 
-INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsWithFixtures, ::testing::Range(0u, 4u));
+INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsWithFixtures, ::testing::Range(0u, 8u));
 
 class TimePathsWithoutFixtures : public ::testing::TestWithParam<uint32_t>
 {
