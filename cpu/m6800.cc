@@ -510,11 +510,18 @@ M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANC
 M6800_BRANCH_METHOD(C) M6800_BRANCH_METHOD(D) M6800_BRANCH_METHOD(E) M6800_BRANCH_METHOD(F)
 #undef M6800_BRANCH_METHOD
 
-void cl_m6800::push_byte(t_mem value)
+int cl_m6800::change_cc_bits(uint8_t clear, uint8_t set)
+{
+  CC = uint8_t((CC & ~clear) | set);
+  return resGO;
+}
+
+int cl_m6800::push_byte(t_mem value)
 {
   rom()->write(SP, value & 0xFF);
   writes++;
   cell_SP.write((SP - 1) & 0xFFFF);
+  return resGO;
 }
 
 t_mem cl_m6800::pull_byte()
@@ -522,6 +529,18 @@ t_mem cl_m6800::pull_byte()
   cell_SP.write((SP + 1) & 0xFFFF);
   reads++;
   return rom()->read(SP) & 0xFF;
+}
+
+int cl_m6800::pull_into(cl_memory_cell *cell)
+{
+  cell->write(pull_byte());
+  return resGO;
+}
+
+int cl_m6800::write_register(cl_memory_cell *cell, t_mem value)
+{
+  cell->write(value & 0xFFFF);
+  return resGO;
 }
 
 // NEG COM LSR ROR ASR ASL ROL DEC INC TST CLR on A (0x4x), B (0x5x), n,X
@@ -647,56 +666,23 @@ int cl_m6800::exec_op_07(t_mem)
 }
 
 // INX, DEX: Z of the new IX, nothing else.
-int cl_m6800::exec_op_08(t_mem)
+int cl_m6800::step_index(int delta)
 {
-  cell_IX.write((IX + 1) & 0xFFFF);
+  cell_IX.write((IX + delta) & 0xFFFF);
   write_cc((CC & ~m6800_cc::Z) | (IX == 0 ? m6800_cc::Z : 0));
   return resGO;
 }
 
-int cl_m6800::exec_op_09(t_mem)
-{
-  cell_IX.write((IX - 1) & 0xFFFF);
-  write_cc((CC & ~m6800_cc::Z) | (IX == 0 ? m6800_cc::Z : 0));
-  return resGO;
-}
+int cl_m6800::exec_op_08(t_mem) { return step_index(1); }
+int cl_m6800::exec_op_09(t_mem) { return step_index(-1); }
 
 // CLV SEV CLC SEC CLI SEI: the CC byte itself, no cell operators.
-int cl_m6800::exec_op_0A(t_mem)
-{
-  CC &= uint8_t(~m6800_cc::V);
-  return resGO;
-}
-
-int cl_m6800::exec_op_0B(t_mem)
-{
-  CC |= m6800_cc::V;
-  return resGO;
-}
-
-int cl_m6800::exec_op_0C(t_mem)
-{
-  CC &= uint8_t(~m6800_cc::C);
-  return resGO;
-}
-
-int cl_m6800::exec_op_0D(t_mem)
-{
-  CC |= m6800_cc::C;
-  return resGO;
-}
-
-int cl_m6800::exec_op_0E(t_mem)
-{
-  CC &= uint8_t(~m6800_cc::I);
-  return resGO;
-}
-
-int cl_m6800::exec_op_0F(t_mem)
-{
-  CC |= m6800_cc::I;
-  return resGO;
-}
+int cl_m6800::exec_op_0A(t_mem) { return change_cc_bits(m6800_cc::V, 0); }
+int cl_m6800::exec_op_0B(t_mem) { return change_cc_bits(0, m6800_cc::V); }
+int cl_m6800::exec_op_0C(t_mem) { return change_cc_bits(m6800_cc::C, 0); }
+int cl_m6800::exec_op_0D(t_mem) { return change_cc_bits(0, m6800_cc::C); }
+int cl_m6800::exec_op_0E(t_mem) { return change_cc_bits(m6800_cc::I, 0); }
+int cl_m6800::exec_op_0F(t_mem) { return change_cc_bits(0, m6800_cc::I); }
 
 int cl_m6800::exec_op_10(t_mem) { return sub8_with_carry(&cell_A, acc.B, 0); }   // SBA
 
@@ -706,57 +692,15 @@ int cl_m6800::exec_op_19(t_mem) { return write_result(&cell_A, m6800_daa(acc.A, 
 
 int cl_m6800::exec_op_1B(t_mem) { return add8_with_carry(&cell_A, acc.B, 0); }   // ABA
 
-// TSX: IX = SP + 1.
-int cl_m6800::exec_op_30(t_mem)
-{
-  cell_IX.write((SP + 1) & 0xFFFF);
-  return resGO;
-}
-
-// INS
-int cl_m6800::exec_op_31(t_mem)
-{
-  cell_SP.write((SP + 1) & 0xFFFF);
-  return resGO;
-}
-
-int cl_m6800::exec_op_32(t_mem)   // PULA
-{
-  cell_A.write(pull_byte());
-  return resGO;
-}
-
-int cl_m6800::exec_op_33(t_mem)   // PULB
-{
-  cell_B.write(pull_byte());
-  return resGO;
-}
-
-// DES
-int cl_m6800::exec_op_34(t_mem)
-{
-  cell_SP.write((SP - 1) & 0xFFFF);
-  return resGO;
-}
-
-// TXS: SP = IX - 1.
-int cl_m6800::exec_op_35(t_mem)
-{
-  cell_SP.write((IX - 1) & 0xFFFF);
-  return resGO;
-}
-
-int cl_m6800::exec_op_36(t_mem)   // PSHA
-{
-  push_byte(acc.A);
-  return resGO;
-}
-
-int cl_m6800::exec_op_37(t_mem)   // PSHB
-{
-  push_byte(acc.B);
-  return resGO;
-}
+// TSX (IX = SP + 1), INS, PULA, PULB, DES, TXS (SP = IX - 1), PSHA, PSHB.
+int cl_m6800::exec_op_30(t_mem) { return write_register(&cell_IX, SP + 1); }
+int cl_m6800::exec_op_31(t_mem) { return write_register(&cell_SP, SP + 1); }
+int cl_m6800::exec_op_32(t_mem) { return pull_into(&cell_A); }
+int cl_m6800::exec_op_33(t_mem) { return pull_into(&cell_B); }
+int cl_m6800::exec_op_34(t_mem) { return write_register(&cell_SP, SP - 1); }
+int cl_m6800::exec_op_35(t_mem) { return write_register(&cell_SP, IX - 1); }
+int cl_m6800::exec_op_36(t_mem) { return push_byte(acc.A); }
+int cl_m6800::exec_op_37(t_mem) { return push_byte(acc.B); }
 
 // RTS: the return address, high byte first.
 int cl_m6800::exec_op_39(t_mem)

@@ -231,9 +231,17 @@ protected:
   // Two bytes from the instruction stream, high first.
   t_mem fetch16();
   // One byte at SP, SP decremented through its cell; one write counted. And
-  // the reverse: SP incremented through its cell, the byte there, one read.
-  void push_byte(t_mem value);
+  // the reverse: SP incremented through its cell, the byte there, one read;
+  // pull_into writes it to a register cell.
+  int push_byte(t_mem value);
   t_mem pull_byte();
+  int pull_into(cl_memory_cell *cell);
+  // A 16-bit register through its cell, in 16 bits.
+  int write_register(cl_memory_cell *cell, t_mem value);
+  // IX plus delta through its cell; Z of the result.
+  int step_index(int delta);
+  // CC = (CC without `clear`) with `set`, directly.
+  int change_cc_bits(uint8_t clear, uint8_t set);
   int write_result(cl_memory_cell *cell, alu8 r);
   int write_sign_extended(cl_memory_cell *cell, alu8 r);
 

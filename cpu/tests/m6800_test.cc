@@ -15,8 +15,8 @@
 
 #include "cpu/m6800.h"
 #include "cpu/tests/asm_run.h"
+#include "cpu/tests/bare_core_fixture.h"
 #include "framework/hw.h"
-#include "framework/memory.h"
 
 namespace {
 
@@ -30,36 +30,20 @@ public:
 constexpr uint8_t H = m6800_cc::H, I = m6800_cc::I, N = m6800_cc::N, Z = m6800_cc::Z, V = m6800_cc::V,
                   C = m6800_cc::C;
 
-class M6800Test : public ::testing::Test
+class M6800Test : public BareCoreTest<bare_m6800>
 {
 protected:
   static constexpr t_addr slot_base = 0x4000;
   static constexpr t_addr slot_size = 16;
   static constexpr t_addr stack_top = 0x0200;
 
-  void SetUp() override
-  {
-    uc.init();
-    for (t_addr a = 0; a < 0x10000; a++)
-      uc.rom()->set(a, 0);
-    put_word(0xFFFE, 0x1000);
-    uc.reset();
-  }
-
-  void put(t_addr at, std::initializer_list<uint8_t> bytes)
-  {
-    for (uint8_t b : bytes)
-      uc.rom()->set(at++ & 0xFFFF, b);
-  }
-  void put_word(t_addr at, uint16_t w) { put(at, { uint8_t(w >> 8), uint8_t(w) }); }
-  uint8_t byte_at(t_addr a) { return uint8_t(uc.rom()->get(a & 0xFFFF)); }
-
   static t_addr slot(size_t i) { return slot_base + t_addr(i) * slot_size; }
 
   // Assembles line i at slot(i) and loads it. "@start" and "@end" in a line
   // stand for the addresses of that line's instruction and of the byte after
-  // it (the assembler's "." is not the instruction's address in a branch). Answers the length of
-  // each instruction as the assembler counted it (empty on a failure).
+  // it (the assembler's "." is not the instruction's address in a branch).
+  // Answers the length of each instruction as the assembler counted it
+  // (empty on a failure).
   std::vector<unsigned> load_slots(const std::vector<std::string> &lines)
   {
     std::string source;
@@ -128,8 +112,6 @@ protected:
     for (int i = 0; i < 7; i++)
       EXPECT_EQ(byte_at(top - t_addr(i)), frame[i]) << "frame byte " << i;
   }
-
-  bare_m6800 uc;
 };
 
 // One instruction of the set: its assembler text, the published cycle count
