@@ -20,33 +20,6 @@ constexpr uint8_t keep_high = 0xF0;
 
 constexpr uint8_t flag(bool condition, uint8_t bit) { return condition ? bit : 0; }
 
-// The decimal-adjust table of the instruction set: the carry before, the
-// range of the high digit, H, the range of the low digit; the correction and
-// the carry after. Patterns no BCD addition produces have no row.
-struct daa_row
-{
-  uint8_t c, high_min, high_max, h, low_min, low_max, correction, c_after;
-};
-
-constexpr daa_row daa_table[] = {
-  { 0, 0x0, 0x9, 0, 0x0, 0x9, 0x00, 0 }, { 0, 0x0, 0x8, 0, 0xA, 0xF, 0x06, 0 },
-  { 0, 0x0, 0x9, 1, 0x0, 0x3, 0x06, 0 }, { 0, 0xA, 0xF, 0, 0x0, 0x9, 0x60, 1 },
-  { 0, 0x9, 0xF, 0, 0xA, 0xF, 0x66, 1 }, { 0, 0xA, 0xF, 1, 0x0, 0x3, 0x66, 1 },
-  { 1, 0x0, 0x2, 0, 0x0, 0x9, 0x60, 1 }, { 1, 0x0, 0x2, 0, 0xA, 0xF, 0x66, 1 },
-  { 1, 0x0, 0x3, 1, 0x0, 0x3, 0x66, 1 },
-};
-
-const daa_row *daa_row_for(uint8_t a, uint8_t cc)
-{
-  const unsigned high = a >> 4, low = a & 0x0F;
-  const unsigned c = cc & C, h = (cc & m6800_cc::H) ? 1 : 0;
-  for (const daa_row &row : daa_table)
-    if (row.c == c && row.h == h && high >= row.high_min && high <= row.high_max && low >= row.low_min &&
-        low <= row.low_max)
-      return &row;
-  return nullptr;
-}
-
 // The membership grade of input a in the trapezoid (p1, p2, slope s1, s2). A
 // segment is saturated when its slope is 0 or its product exceeds 255; the
 // first segment's product is the grade whenever that segment is not
@@ -266,11 +239,9 @@ int cl_m68hc12::emacs()
 
 int cl_m68hc12::daa()
 {
-  const uint8_t a = acc.A;
-  const daa_row *row = daa_row_for(a, CC);
-  const uint8_t result = uint8_t(a + (row ? row->correction : 0));
-  write_cc((CC & ~(N | Z | C)) | nz8(result) | (row ? row->c_after : 0));
-  cell_A.write(result);
+  const alu8 r = m6800_daa(acc.A, CC);
+  write_cc(r.cc);
+  cell_A.write(r.result);
   return resGO;
 }
 

@@ -191,11 +191,19 @@ int cl_m6800::accept_interrupt(it_level *il)
 
 // ------------------------------------------------------------ operand cells
 
-cl_memory_cell *cl_m6800::indexed_cell()
+t_addr cl_m6800::index_plus_offset()
 {
-  t_addr base = index_cell->read();
-  return rom()->get_cell((base + fetch()) & 0xFFFF);
+  const t_addr base = index_cell->read();
+  return (base + fetch()) & 0xFFFF;
 }
+
+t_mem cl_m6800::fetch16()
+{
+  const t_mem high = fetch();
+  return (high << 8 | fetch()) & 0xFFFF;
+}
+
+cl_memory_cell *cl_m6800::indexed_cell() { return rom()->get_cell(index_plus_offset()); }
 
 cl_memory_cell *cl_m6800::extended_cell()
 {
@@ -228,8 +236,7 @@ cl_memory_cell *cl_m6800::direct_cell_rmw()
 
 t_mem cl_m6800::indexed_word()
 {
-  t_addr base = index_cell->read();
-  t_addr addr = (base + fetch()) & 0xFFFF;
+  const t_addr addr = index_plus_offset();
   reads += 2;
   return read_word(rom(), addr);
 }
@@ -247,6 +254,64 @@ t_mem cl_m6800::direct_word()
   t_addr addr = fetch() & 0xFF;
   reads += 2;
   return read_word(rom(), addr);
+}
+
+cl_memory_cell *cl_m6800::memory_cell(int mode)
+{
+  switch (mode) {
+  case 1:
+    return direct_cell();
+  case 2:
+    return indexed_cell();
+  default:
+    return extended_cell();
+  }
+}
+
+cl_memory_cell *cl_m6800::memory_cell_rmw(int mode)
+{
+  switch (mode) {
+  case 1:
+    return direct_cell_rmw();
+  case 2:
+    return indexed_cell_rmw();
+  default:
+    return extended_cell_rmw();
+  }
+}
+
+t_mem cl_m6800::byte_operand(int mode)
+{
+  if (mode == 0)
+    return fetch();
+  reads++;
+  return memory_cell(mode)->read();
+}
+
+t_mem cl_m6800::word_operand(int mode)
+{
+  switch (mode) {
+  case 0:
+    return fetch16();
+  case 1:
+    return direct_word();
+  case 2:
+    return indexed_word();
+  default:
+    return extended_word();
+  }
+}
+
+t_addr cl_m6800::store_address(int mode)
+{
+  switch (mode) {
+  case 1:
+    return fetch() & 0xFF;
+  case 2:
+    return index_plus_offset();
+  default:
+    return fetch16();
+  }
 }
 
 // ------------------------------------------------------ flag-setting operations
@@ -444,6 +509,253 @@ M6800_BRANCH_METHOD(4) M6800_BRANCH_METHOD(5) M6800_BRANCH_METHOD(6) M6800_BRANC
 M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANCH_METHOD(B)
 M6800_BRANCH_METHOD(C) M6800_BRANCH_METHOD(D) M6800_BRANCH_METHOD(E) M6800_BRANCH_METHOD(F)
 #undef M6800_BRANCH_METHOD
+
+int cl_m6800::change_cc_bits(uint8_t clear, uint8_t set)
+{
+  CC = uint8_t((CC & ~clear) | set);
+  return resGO;
+}
+
+int cl_m6800::push_byte(t_mem value)
+{
+  rom()->write(SP, value & 0xFF);
+  writes++;
+  cell_SP.write((SP - 1) & 0xFFFF);
+  return resGO;
+}
+
+t_mem cl_m6800::pull_byte()
+{
+  cell_SP.write((SP + 1) & 0xFFFF);
+  reads++;
+  return rom()->read(SP) & 0xFF;
+}
+
+int cl_m6800::pull_into(cl_memory_cell *cell)
+{
+  cell->write(pull_byte());
+  return resGO;
+}
+
+int cl_m6800::write_register(cl_memory_cell *cell, t_mem value)
+{
+  cell->write(value & 0xFFFF);
+  return resGO;
+}
+
+// NEG COM LSR ROR ASR ASL ROL DEC INC TST CLR on A (0x4x), B (0x5x), n,X
+// (0x6x) and extended (0x7x).
+int cl_m6800::unary_op(t_mem opcode)
+{
+  const bool in_memory = opcode >= 0x60;
+  const int mode = (opcode >> 4) & 3;
+  cl_memory_cell *accumulator = opcode & 0x10 ? &cell_B : &cell_A;
+  switch (opcode & 0x0F) {
+  case 0xD:
+    if (!in_memory)
+      return tst8(opcode & 0x10 ? acc.B : acc.A);
+    reads++;
+    return tst8(memory_cell(mode)->read());
+  case 0xF:
+    if (!in_memory)
+      return clr8(accumulator);
+    writes++;
+    return clr8(memory_cell(mode));
+  }
+  cl_memory_cell *cell = in_memory ? memory_cell_rmw(mode) : accumulator;
+  switch (opcode & 0x0F) {
+  case 0x0:
+    return neg8(cell);
+  case 0x3:
+    return com8(cell);
+  case 0x4:
+    return lsr8(cell);
+  case 0x6:
+    return ror8(cell);
+  case 0x7:
+    return asr8(cell);
+  case 0x8:
+    return asl8(cell);
+  case 0x9:
+    return rol8(cell);
+  case 0xA:
+    return dec8(cell);
+  default:
+    return inc8(cell);
+  }
+}
+
+// SUB CMP SBC AND BIT LDA STA EOR ADC ORA ADD: A in 0x80-0xBF, B in
+// 0xC0-0xFF; bits 5 and 4 give the mode.
+int cl_m6800::accumulator_op(t_mem opcode)
+{
+  cl_memory_cell *r = opcode & 0x40 ? &cell_B : &cell_A;
+  const t_mem value = opcode & 0x40 ? acc.B : acc.A;
+  const int mode = (opcode >> 4) & 3;
+  if ((opcode & 0x0F) == 0x7)
+    return load8(memory_cell_rmw(mode), value);
+  const t_mem m = byte_operand(mode);
+  switch (opcode & 0x0F) {
+  case 0x0:
+    return sub8_with_carry(r, m, 0);
+  case 0x1:
+    return cmp8(value, m);
+  case 0x2:
+    return sub8_with_carry(r, m, 1);
+  case 0x4:
+    return and8(r, m);
+  case 0x5:
+    return bit8(value, m);
+  case 0x6:
+    return load8(r, m);
+  case 0x8:
+    return eor8(r, m);
+  case 0x9:
+    return add8_with_carry(r, m, 1);
+  case 0xA:
+    return or8(r, m);
+  default:
+    return add8_with_carry(r, m, 0);
+  }
+}
+
+// CPX and LDS (0x8C-0xBE), LDX (0xCE-0xFE), STS and STX (0x9F-0xFF).
+int cl_m6800::word_op(t_mem opcode)
+{
+  const int mode = (opcode >> 4) & 3;
+  switch (opcode) {
+  case 0x8C: case 0x9C: case 0xAC: case 0xBC:
+    return cpx16(word_operand(mode));
+  case 0x8E: case 0x9E: case 0xAE: case 0xBE:
+    return load16(&cell_SP, word_operand(mode));
+  case 0xCE: case 0xDE: case 0xEE: case 0xFE:
+    return load16(&cell_IX, word_operand(mode));
+  case 0x9F: case 0xAF: case 0xBF:
+    return store16(store_address(mode), SP);
+  default:
+    return store16(store_address(mode), IX);
+  }
+}
+
+#define M6800_UNARY_METHOD(n)                                                                   \
+  int cl_m6800::exec_op_##n(t_mem) { return unary_op(0x##n); }
+M6800_UNARY_OPCODES(M6800_UNARY_METHOD)
+#undef M6800_UNARY_METHOD
+
+#define M6800_ACCUMULATOR_METHOD(n)                                                             \
+  int cl_m6800::exec_op_##n(t_mem) { return accumulator_op(0x##n); }
+M6800_ACCUMULATOR_OPCODES(M6800_ACCUMULATOR_METHOD)
+#undef M6800_ACCUMULATOR_METHOD
+
+#define M6800_WORD_METHOD(n)                                                                    \
+  int cl_m6800::exec_op_##n(t_mem) { return word_op(0x##n); }
+M6800_WORD_OPCODES(M6800_WORD_METHOD)
+#undef M6800_WORD_METHOD
+
+// TAP through the CC cell, TPA through the A cell.
+int cl_m6800::exec_op_06(t_mem)
+{
+  write_cc(acc.A);
+  return resGO;
+}
+
+int cl_m6800::exec_op_07(t_mem)
+{
+  cell_A.write(CC);
+  return resGO;
+}
+
+// INX, DEX: Z of the new IX, nothing else.
+int cl_m6800::step_index(int delta)
+{
+  cell_IX.write((IX + delta) & 0xFFFF);
+  write_cc((CC & ~m6800_cc::Z) | (IX == 0 ? m6800_cc::Z : 0));
+  return resGO;
+}
+
+int cl_m6800::exec_op_08(t_mem) { return step_index(1); }
+int cl_m6800::exec_op_09(t_mem) { return step_index(-1); }
+
+// CLV SEV CLC SEC CLI SEI: the CC byte itself, no cell operators.
+int cl_m6800::exec_op_0A(t_mem) { return change_cc_bits(m6800_cc::V, 0); }
+int cl_m6800::exec_op_0B(t_mem) { return change_cc_bits(0, m6800_cc::V); }
+int cl_m6800::exec_op_0C(t_mem) { return change_cc_bits(m6800_cc::C, 0); }
+int cl_m6800::exec_op_0D(t_mem) { return change_cc_bits(0, m6800_cc::C); }
+int cl_m6800::exec_op_0E(t_mem) { return change_cc_bits(m6800_cc::I, 0); }
+int cl_m6800::exec_op_0F(t_mem) { return change_cc_bits(0, m6800_cc::I); }
+
+int cl_m6800::exec_op_10(t_mem) { return sub8_with_carry(&cell_A, acc.B, 0); }   // SBA
+
+int cl_m6800::exec_op_11(t_mem) { return cmp8(acc.A, acc.B); }   // CBA
+
+int cl_m6800::exec_op_19(t_mem) { return write_result(&cell_A, m6800_daa(acc.A, CC)); }   // DAA
+
+int cl_m6800::exec_op_1B(t_mem) { return add8_with_carry(&cell_A, acc.B, 0); }   // ABA
+
+// TSX (IX = SP + 1), INS, PULA, PULB, DES, TXS (SP = IX - 1), PSHA, PSHB.
+int cl_m6800::exec_op_30(t_mem) { return write_register(&cell_IX, SP + 1); }
+int cl_m6800::exec_op_31(t_mem) { return write_register(&cell_SP, SP + 1); }
+int cl_m6800::exec_op_32(t_mem) { return pull_into(&cell_A); }
+int cl_m6800::exec_op_33(t_mem) { return pull_into(&cell_B); }
+int cl_m6800::exec_op_34(t_mem) { return write_register(&cell_SP, SP - 1); }
+int cl_m6800::exec_op_35(t_mem) { return write_register(&cell_SP, IX - 1); }
+int cl_m6800::exec_op_36(t_mem) { return push_byte(acc.A); }
+int cl_m6800::exec_op_37(t_mem) { return push_byte(acc.B); }
+
+// RTS: the return address, high byte first.
+int cl_m6800::exec_op_39(t_mem)
+{
+  const t_mem high = pull_byte();
+  PC = high << 8 | pull_byte();
+  return resGO;
+}
+
+// RTI: the seven-byte frame, no cycles beyond the opcode's.
+int cl_m6800::exec_op_3B(t_mem)
+{
+  pull_all_registers(1);
+  return resGO;
+}
+
+// WAI: stacks now, so that the interrupt that ends the wait does not, and
+// idles until it comes.
+int cl_m6800::exec_op_3E(t_mem)
+{
+  push_all_registers(1);
+  registers_stacked = true;
+  state = stIDLE;
+  return resGO;
+}
+
+// SWI: a request of the SWI source; its acceptance stacks and vectors.
+int cl_m6800::exec_op_3F(t_mem)
+{
+  if (swi_source)
+    swi_source->request();
+  return resGO;
+}
+
+int cl_m6800::exec_op_6E(t_mem)   // JMP n,X
+{
+  PC = index_plus_offset();
+  return resGO;
+}
+
+int cl_m6800::exec_op_7E(t_mem)   // JMP ext
+{
+  PC = fetch16();
+  return resGO;
+}
+
+int cl_m6800::exec_op_8D(t_mem)   // BSR
+{
+  const int8_t displacement = int8_t(fetch());
+  return call_subroutine((PC + t_addr(int32_t(displacement))) & 0xFFFF);
+}
+
+int cl_m6800::exec_op_AD(t_mem) { return call_subroutine(index_plus_offset()); }   // JSR n,X
+
+int cl_m6800::exec_op_BD(t_mem) { return call_subroutine(fetch16()); }   // JSR ext
 
 // ------------------------------------------------------------ cl_m68hcbase
 

@@ -90,6 +90,25 @@ constexpr bool m6800_branch_taken(int index, uint8_t cc)
   return (m6800_branch_table.taken[cc & 0x0F] >> (index & 0x0F)) & 1;
 }
 
+// The rest of the M6800 set, by group: the accumulator and memory operations
+// of one operand (NEG ... CLR) on A, B, n,X and extended; the accumulator
+// operations with a memory operand (SUB ... ADD, STA) in the four modes; the
+// 16-bit loads, stores and compare; the other instructions one by one.
+#define M6800_UNARY_ROW(M, h) M(h##0) M(h##3) M(h##4) M(h##6) M(h##7) M(h##8) M(h##9) M(h##A) M(h##C) M(h##D) M(h##F)
+#define M6800_UNARY_OPCODES(M) M6800_UNARY_ROW(M, 4) M6800_UNARY_ROW(M, 5) M6800_UNARY_ROW(M, 6) M6800_UNARY_ROW(M, 7)
+#define M6800_ACCUMULATOR_ROW(M, h) M(h##0) M(h##1) M(h##2) M(h##4) M(h##5) M(h##6) M(h##8) M(h##9) M(h##A) M(h##B)
+#define M6800_ACCUMULATOR_OPCODES(M)                                                            \
+  M6800_ACCUMULATOR_ROW(M, 8) M6800_ACCUMULATOR_ROW(M, 9) M6800_ACCUMULATOR_ROW(M, A)           \
+  M6800_ACCUMULATOR_ROW(M, B) M6800_ACCUMULATOR_ROW(M, C) M6800_ACCUMULATOR_ROW(M, D)           \
+  M6800_ACCUMULATOR_ROW(M, E) M6800_ACCUMULATOR_ROW(M, F) M(97) M(A7) M(B7) M(D7) M(E7) M(F7)
+#define M6800_WORD_OPCODES(M)                                                                   \
+  M(8C) M(9C) M(AC) M(BC) M(8E) M(9E) M(AE) M(BE) M(CE) M(DE) M(EE) M(FE) M(9F) M(AF) M(BF)     \
+  M(DF) M(EF) M(FF)
+#define M6800_SINGLE_OPCODES(M)                                                                 \
+  M(06) M(07) M(08) M(09) M(0A) M(0B) M(0C) M(0D) M(0E) M(0F) M(10) M(11) M(19) M(1B) M(30)     \
+  M(31) M(32) M(33) M(34) M(35) M(36) M(37) M(39) M(3B) M(3E) M(3F) M(6E) M(7E) M(8D) M(AD)     \
+  M(BD)
+
 class cl_m6800 : public cl_uc
 {
 public:
@@ -124,6 +143,12 @@ public:
   M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANCH_METHOD(B)
   M6800_BRANCH_METHOD(C) M6800_BRANCH_METHOD(D) M6800_BRANCH_METHOD(E) M6800_BRANCH_METHOD(F)
 #undef M6800_BRANCH_METHOD
+#define M6800_DECLARE_METHOD(n) int exec_op_##n(t_mem code) override;
+  M6800_UNARY_OPCODES(M6800_DECLARE_METHOD)
+  M6800_ACCUMULATOR_OPCODES(M6800_DECLARE_METHOD)
+  M6800_WORD_OPCODES(M6800_DECLARE_METHOD)
+  M6800_SINGLE_OPCODES(M6800_DECLARE_METHOD)
+#undef M6800_DECLARE_METHOD
 
   // Puts the operator that forces bits 7 and 6 on the CC cell.
   virtual void install_cc_operator();
@@ -188,6 +213,35 @@ public:
 
 protected:
   void make_code_space(t_addr chip_size);
+  // The groups of instructions above, by opcode.
+  int unary_op(t_mem opcode);
+  int accumulator_op(t_mem opcode);
+  int word_op(t_mem opcode);
+  // Operands by mode, 1 direct, 2 indexed, 3 extended (0 immediate where a
+  // mode has it): the memory cell, the same with one read and one write
+  // counted, the byte (one read counted), the word (two reads counted by the
+  // word reads) and the address a 16-bit store goes to.
+  cl_memory_cell *memory_cell(int mode);
+  cl_memory_cell *memory_cell_rmw(int mode);
+  t_mem byte_operand(int mode);
+  t_mem word_operand(int mode);
+  t_addr store_address(int mode);
+  // The current index register plus an unsigned offset byte, in 16 bits.
+  t_addr index_plus_offset();
+  // Two bytes from the instruction stream, high first.
+  t_mem fetch16();
+  // One byte at SP, SP decremented through its cell; one write counted. And
+  // the reverse: SP incremented through its cell, the byte there, one read;
+  // pull_into writes it to a register cell.
+  int push_byte(t_mem value);
+  t_mem pull_byte();
+  int pull_into(cl_memory_cell *cell);
+  // A 16-bit register through its cell, in 16 bits.
+  int write_register(cl_memory_cell *cell, t_mem value);
+  // IX plus delta through its cell; Z of the result.
+  int step_index(int delta);
+  // CC = (CC without `clear`) with `set`, directly.
+  int change_cc_bits(uint8_t clear, uint8_t set);
   int write_result(cl_memory_cell *cell, alu8 r);
   int write_sign_extended(cl_memory_cell *cell, alu8 r);
 

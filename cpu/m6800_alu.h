@@ -192,3 +192,35 @@ constexpr uint8_t m6800_cpx16(uint16_t ix, uint16_t m, uint8_t cc)
   const unsigned v = ((ix ^ r) & (minus_m ^ r)) >> 15;
   return uint8_t((cc & m6800_alu_detail::keep_high_c) | m6800_alu_detail::nz16(r) | (v << 1));
 }
+
+// The decimal-adjust table of the instruction set: the carry before, the
+// range of the high digit, H, the range of the low digit; the correction and
+// the carry after. Patterns no BCD addition produces have no row.
+struct m6800_daa_row
+{
+  uint8_t c, high_min, high_max, h, low_min, low_max, correction, c_after;
+};
+
+inline constexpr m6800_daa_row m6800_daa_table[] = {
+  { 0, 0x0, 0x9, 0, 0x0, 0x9, 0x00, 0 }, { 0, 0x0, 0x8, 0, 0xA, 0xF, 0x06, 0 },
+  { 0, 0x0, 0x9, 1, 0x0, 0x3, 0x06, 0 }, { 0, 0xA, 0xF, 0, 0x0, 0x9, 0x60, 1 },
+  { 0, 0x9, 0xF, 0, 0xA, 0xF, 0x66, 1 }, { 0, 0xA, 0xF, 1, 0x0, 0x3, 0x66, 1 },
+  { 1, 0x0, 0x2, 0, 0x0, 0x9, 0x60, 1 }, { 1, 0x0, 0x2, 0, 0xA, 0xF, 0x66, 1 },
+  { 1, 0x0, 0x3, 1, 0x0, 0x3, 0x66, 1 },
+};
+
+// Decimal adjust of A after a BCD addition: A plus the correction of its
+// row; N and Z of the result, C from the row (0 without one), V, H and the
+// high bits kept.
+constexpr alu8 m6800_daa(uint8_t a, uint8_t cc)
+{
+  const unsigned high = a >> 4, low = a & 0x0F;
+  const unsigned c = cc & m6800_cc::C, h = (cc & m6800_cc::H) ? 1 : 0;
+  for (const m6800_daa_row &row : m6800_daa_table)
+    if (row.c == c && row.h == h && high >= row.high_min && high <= row.high_max && low >= row.low_min &&
+        low <= row.low_max) {
+      const uint8_t r = uint8_t(a + row.correction);
+      return { r, uint8_t((cc & ~(m6800_cc::N | m6800_cc::Z | m6800_cc::C)) | m6800_alu_detail::nz8(r) | row.c_after) };
+    }
+  return { a, uint8_t((cc & ~(m6800_cc::N | m6800_cc::Z | m6800_cc::C)) | m6800_alu_detail::nz8(a)) };
+}

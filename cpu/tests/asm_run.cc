@@ -110,7 +110,12 @@ std::string temporary_file(const std::vector<uint8_t> &bytes)
   return path.string();
 }
 
-std::vector<uint8_t> assemble(const std::string &source, uint32_t origin)
+namespace {
+
+// Assembles and links for one processor of the assembler (its -m option) and
+// the linker emulation that goes with it.
+std::vector<uint8_t> assemble_for(const std::string &source, uint32_t origin, const char *processor,
+                                  const char *emulation)
 {
   const auto src = new_scratch_path(".s"), script = new_scratch_path(".ld"), obj = new_scratch_path(".o"),
              elf = new_scratch_path(".elf"), bin = new_scratch_path(".bin");
@@ -118,8 +123,8 @@ std::vector<uint8_t> assemble(const std::string &source, uint32_t origin)
   write_text(script, "MEMORY { all (rwx) : ORIGIN = 0, LENGTH = 0x10000 }\n"
                      "SECTIONS { .text " + hex(origin) + " : { *(.text) } > all }\n");
   const std::vector<std::vector<std::string>> steps = {
-    { tool("m68hc11-as"), "-m68hc12", "--defsym", "ORIGIN=" + hex(origin), "-o", obj.string(), src.string() },
-    { tool("m68hc11-ld"), "-m", "m68hc12elf", "-T", script.string(), "-o", elf.string(), obj.string() },
+    { tool("m68hc11-as"), processor, "--defsym", "ORIGIN=" + hex(origin), "-o", obj.string(), src.string() },
+    { tool("m68hc11-ld"), "-m", emulation, "-T", script.string(), "-o", elf.string(), obj.string() },
     { tool("m68hc11-objcopy"), "-O", "binary", elf.string(), bin.string() },
   };
   for (const auto &step : steps) {
@@ -131,6 +136,18 @@ std::vector<uint8_t> assemble(const std::string &source, uint32_t origin)
   }
   const std::string bytes = read_text(bin);
   return { bytes.begin(), bytes.end() };
+}
+
+}  // namespace
+
+std::vector<uint8_t> assemble(const std::string &source, uint32_t origin)
+{
+  return assemble_for(source, origin, "-m68hc12", "m68hc12elf");
+}
+
+std::vector<uint8_t> assemble_m6800(const std::string &source, uint32_t origin)
+{
+  return assemble_for(source, origin, "-m68hc11", "m68hc11elf");
 }
 
 run_result hc12run(const std::vector<std::string> &args)

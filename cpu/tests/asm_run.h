@@ -24,6 +24,9 @@ namespace hc12_test {
 // The assembled bytes from `origin` on; a failure of a tool is a test failure
 // and gives no bytes.
 std::vector<uint8_t> assemble(const std::string &source, uint32_t origin = 0x1000);
+// The same for the M6800 subset of the 68HC11 (the source uses no opcode the
+// M6800 lacks).
+std::vector<uint8_t> assemble_m6800(const std::string &source, uint32_t origin = 0x1000);
 
 struct run_result
 {
