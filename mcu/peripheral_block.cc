@@ -95,6 +95,7 @@ void xt_boot_hw::take_flash_window()
 
 void xt_boot_hw::reset()
 {
+  reschedule();
   for (unsigned offset = 0; offset < xt_register_window; offset++)
     reg(offset) = xt_register_map[offset].reset;
   for (const xt_fixture_cell &c : xt_fixture_cells)
@@ -159,6 +160,7 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
 {
   if (!val)
     return;
+  reschedule();
   t_addr address;
   if (!rom->is_own_cell(cell, &address)) {
     t_addr index;

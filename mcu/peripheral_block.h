@@ -141,6 +141,9 @@ public:
   void schedule_peripherals(uint32_t count);
   // Every module advanced by n cycles with no observation between them.
   void advance_peripherals(uint32_t n);
+  // A countdown, a pin or a fixture may have changed outside the time
+  // engine: it looks again at its next call.
+  void reschedule() { batch_room = 0; }
   // One bus cycle with the generators and the output-change detection.
   void exact_step();
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
@@ -166,6 +169,8 @@ public:
   uint8_t timer_write(unsigned offset, uint8_t value);
   // Captures for the pin levels now, then n cycles of counting.
   void timer_step(uint32_t n);
+  // n cycles of counting through the prescaler (the timer is enabled).
+  void timer_prescale(uint32_t n);
   void output_compare_action(unsigned channel);
   void timer_capture(uint8_t pins, uint8_t changed);
   void timer_count(uint32_t ticks);
@@ -185,6 +190,7 @@ public:
   void clock_reset();
   uint8_t clock_write(unsigned offset, uint8_t value);
   void clock_advance(uint32_t n);
+  bool clock_counts();  // false: advancing changes nothing
   void restart_pll_lock();
   void cop_write(uint8_t value);  // ARMCOP
 
@@ -227,6 +233,9 @@ public:
   bool model_fault = false;       // sticky halt until the next reset
   bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
+  uint64_t batch_room = 0;        // cycles the time engine may give without looking
+  uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
+  uint32_t window_quiet_ticks = 0;  // timer ticks inside it that only count
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
 
@@ -250,6 +259,10 @@ public:
   std::array<xt_flash_block_state, xt_flash_block_count> flash{};
 
 private:
+  void schedule_exactly(uint32_t count);
+  template <bool in_window> void advance_modules(uint32_t n);
+  void open_window(uint64_t room, bool fixtures);
+  void window_timer(uint32_t n);
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();
