@@ -85,10 +85,11 @@ void xt_boot_hw::take_register_cells()
   }
 }
 
+// A read of the window needs the hook only while its block is busy.
 void xt_boot_hw::take_flash_window()
 {
   for (t_addr a = xt_flash_window_first; a <= xt_flash_window_last; a++)
-    register_cell(rom, a);
+    register_cell(rom, a)->guard_hw_reads(this, &flash[xt_flash_block(a)].busy_countdown);
 }
 
 // --------------------------------------------------------------------- reset
