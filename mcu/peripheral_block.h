@@ -260,9 +260,10 @@ public:
 
 private:
   void schedule_exactly(uint32_t count);
-  template <bool in_window> void advance_modules(uint32_t n);
   void open_window(uint64_t room, bool fixtures);
-  void window_timer(uint32_t n);
+  void advance_window(uint32_t n);
+  void advance_window_rest(uint32_t n, uint32_t work);
+  void window_timer_ticks(uint32_t ticks);
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();

@@ -33,7 +33,7 @@
 // an instruction or a tool, a fixture cell, a reset) closes it through
 // reschedule.
 //
-// A module takes part by advancing in advance_modules (in the fixed order
+// A module takes part by advancing in advance_peripherals (in the fixed order
 // below) and by offering its countdowns to batch_length.
 #include "mcu/peripheral_block.h"
 
@@ -180,7 +180,7 @@ void xt_boot_hw::schedule_peripherals(uint32_t count)
 {
   if (count <= batch_room && !reference_stepping) [[likely]] {
     batch_room -= count;
-    advance_modules<true>(count);
+    advance_window(count);
     return;
   }
   schedule_exactly(count);
@@ -243,64 +243,59 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   window_quiet_ticks = (window_work & work::timer) ? timer_quiet_ticks() : 0;
 }
 
-void xt_boot_hw::advance_peripherals(uint32_t n) { advance_modules<false>(n); }
-
-// Every module by n cycles, in the window only those of its work. There the
-// flash registers change only with a completing command, and the batch
-// lowers the generator countdowns itself.
-template <bool in_window> void xt_boot_hw::advance_modules(uint32_t n)
+// Every module by n cycles, each skipped at the cost of a test while it has
+// nothing to count.
+void xt_boot_hw::advance_peripherals(uint32_t n)
 {
-  const uint32_t w = in_window ? window_work : work::all;
   bus_cycles += n;
-  if ((w & work::storage) && storage.busy_countdown)
+  if (storage.busy_countdown)
     storage.busy_countdown = less_by(storage.busy_countdown, n);
-  if ((w & work::atd) && atd.running)
+  if (atd.running)
     atd_advance(n);
-  if (!in_window)
-    timer_step(n);
-  else if (w & work::timer)
-    window_timer(n);
-  if ((w & work::spi) && spi.countdown)
+  timer_step(n);
+  if (spi.countdown)
     spi_advance(n);
-  if (w & work::sci)
+  if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
     sci_advance(n);
-  if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
+  if (flash[0].busy_countdown | flash[1].busy_countdown)
     flash_advance(n);
-    flash_show_selected();
-  } else if (!in_window) {
-    flash_show_selected();
-  }
-  if (w & work::clock)
-    clock_advance(n);
-  if ((w & work::modulus) && modulus.running)
+  flash_show_selected();
+  clock_advance(n);
+  if (modulus.running)
     modulus_advance(n);
-  if (in_window && (w & work::generators)) {
-    xt_pulse_generators &g = generators;
-    if (w & work::pt1)
-      g.pt1_countdown -= n;
-    if (w & work::pt2)
-      g.pt2_countdown -= n;
-    if (w & work::coil)
-      g.coil_countdown -= n;
-  }
 }
 
-// The enabled timer inside the window. Its pins are those of its last step
-// unless a match or an overflow moved its output levels; ticks up to its
-// next overflow or match only count.
-void xt_boot_hw::window_timer(uint32_t n)
+// The window's advance: the modules of its work only. The timer goes first,
+// as nothing in the window reads it or is read by it; the rest keep their
+// order. The flash registers change only with a completing command, and the
+// batch lowers the generator countdowns itself.
+void xt_boot_hw::advance_window(uint32_t n)
 {
-  if (timer.output_levels != timer.levels_seen) {
-    timer_step(n);
-    window_quiet_ticks = timer_quiet_ticks();
-    return;
+  bus_cycles += n;
+  const uint32_t w = window_work;
+  if (w & work::timer) {
+    if (timer.output_levels != timer.levels_seen) [[unlikely]] {
+      timer_step(n);
+      window_quiet_ticks = timer_quiet_ticks();
+    } else {
+      const unsigned shift = reg(xt_reg::TSCR2) & 7;
+      timer.prescale_count += n;
+      if (const uint32_t ticks = timer.prescale_count >> shift) {
+        timer.prescale_count &= (1u << shift) - 1;
+        window_timer_ticks(ticks);
+      }
+    }
   }
-  const unsigned shift = reg(xt_reg::TSCR2) & 7;
-  timer.prescale_count += n;
-  const uint32_t ticks = timer.prescale_count >> shift;
-  if (!ticks)
-    return;
-  timer.prescale_count &= (1u << shift) - 1;
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (w & ~(work::timer | work::pt1))
+    advance_window_rest(n, w);
+}
+
+// The timer's ticks inside the window: up to its next overflow or match
+// they only count.
+void xt_boot_hw::window_timer_ticks(uint32_t ticks)
+{
   if (ticks <= window_quiet_ticks) {
     window_quiet_ticks -= ticks;
     set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
@@ -308,4 +303,28 @@ void xt_boot_hw::window_timer(uint32_t n)
   }
   timer_count(ticks);
   window_quiet_ticks = timer_quiet_ticks();
+}
+
+void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
+{
+  if ((w & work::storage) && storage.busy_countdown)
+    storage.busy_countdown = less_by(storage.busy_countdown, n);
+  if ((w & work::atd) && atd.running)
+    atd_advance(n);
+  if ((w & work::spi) && spi.countdown)
+    spi_advance(n);
+  if (w & work::sci)
+    sci_advance(n);
+  if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
+    flash_advance(n);
+    flash_show_selected();
+  }
+  if (w & work::clock)
+    clock_advance(n);
+  if ((w & work::modulus) && modulus.running)
+    modulus_advance(n);
+  if (w & work::pt2)
+    generators.pt2_countdown -= n;
+  if (w & work::coil)
+    generators.coil_countdown -= n;
 }
