@@ -32,6 +32,14 @@ public:
   int run_instruction() final;
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc).
   int select_interrupt() final;
+  // The framework's step on this controller: the operations above are
+  // called directly.
+  int do_instruction() final
+  {
+    record_pc();
+    return instruction_step<true>(this);
+  }
+  int do_instruction_fast() final { return instruction_step<false>(this); }
   // RTI: may clear X but never set it.
   int return_from_interrupt() override;
 

@@ -113,7 +113,7 @@ public:
   void emit_event(const char *kind, uint32_t channel, uint32_t value);
 
   // Register byte at an offset of the window, and a big-endian pair.
-  uint8_t &reg(unsigned offset) { return *reg_byte[offset]; }
+  uint8_t &reg(unsigned offset) { return registers[offset]; }
   uint16_t reg16(unsigned offset) { return uint16_t(reg(offset) << 8 | reg(offset + 1)); }
   void set_reg16(unsigned offset, uint16_t v)
   {
@@ -227,7 +227,7 @@ public:
   cl_address_space *eeprom = nullptr;  // the external storage's 512 cells
   cl_address_space *rom = nullptr;     // the controller's main address space
   std::array<cl_memory_cell *, xt_register_window> reg_cell{};
-  std::array<uint8_t *, xt_register_window> reg_byte{};
+  uint8_t *registers = nullptr;   // the window's bytes, one after the other
   xt_fixture_slots fixture{};
 
   bool model_fault = false;       // sticky halt until the next reset
