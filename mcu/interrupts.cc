@@ -85,9 +85,9 @@ uint8_t xt_boot_hw::interrupts_write(unsigned offset, uint8_t value)
 // Takes the chosen interrupt: the nine-byte frame, I set, PC from the vector
 // read through the memory (so its read hooks apply), then the "irq" event.
 // The entry costs no bus cycles.
-int xt_cpu::select_interrupt()
+int xt_cpu::take_pending_interrupt()
 {
-  if (!peripherals || peripherals->model_fault || (CC & m6800_cc::I) || interrupt_hold_off)
+  if (!peripherals || peripherals->model_fault)
     return resGO;
   xt_boot_hw &hw = *peripherals;
   const uint16_t vector = pending_vector(hw);

@@ -27,7 +27,7 @@
 //                                                 timer_step, output_compare_action
 //   modulus_counter.cc     modulus                modulus_reset, modulus_read,
 //                                                 modulus_write, modulus_advance
-//   interrupts.cc          irq_count, irq_vector  interrupts_write, xt_cpu::select_interrupt
+//   interrupts.cc          irq_count, irq_vector  interrupts_write, xt_cpu::take_pending_interrupt
 //   clock.cc               clock                  clock_reset, clock_write, clock_advance
 //   atd.cc                 atd                    atd_reset, atd_read, atd_write,
 //                                                 adc_start_sequence, atd_advance
