@@ -53,7 +53,10 @@
 // Time. Every module that counts time advances in advance_peripherals, in a
 // fixed order, by arithmetic on its countdowns; each countdown that ends in
 // an observable change takes part in the batch rule of schedule_peripherals
-// (see time_engine.cc).
+// (see time_engine.cc). Between two looks the engine advances only the
+// modules that counted when it last looked, so anything that starts a
+// module counting or changes a pin must come through a register write or a
+// fixture cell, or call reschedule.
 #pragma once
 
 #include <array>

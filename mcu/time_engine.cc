@@ -34,7 +34,8 @@
 // reschedule.
 //
 // A module takes part by advancing in advance_peripherals (in the fixed order
-// below) and by offering its countdowns to batch_length.
+// below) and, while window_work names it, in advance_window_rest, and by
+// offering its countdowns to batch_length.
 #include "mcu/peripheral_block.h"
 
 namespace {
