@@ -236,11 +236,11 @@ public:
   bool model_fault = false;       // sticky halt until the next reset
   bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
+  xt_event_sink event_sink;
+  uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
   uint64_t batch_room = 0;        // cycles the time engine may give without looking
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
   uint32_t window_quiet_ticks = 0;  // timer ticks inside it that only count
-  xt_event_sink event_sink;
-  uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
 
   // Activity counters, only counting up until the next reset.
   uint32_t pt1_pulse_count = 0;   // PT1 falling edges since the train started

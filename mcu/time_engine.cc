@@ -266,31 +266,34 @@ void xt_boot_hw::advance_peripherals(uint32_t n)
     modulus_advance(n);
 }
 
-// The window's advance: the modules of its work only. The timer goes first,
-// as nothing in the window reads it or is read by it; the rest keep their
-// order. The flash registers change only with a completing command, and the
-// batch lowers the generator countdowns itself.
+// The window's advance: the modules of its work only. Nothing in the window
+// reads the timer or the generator countdowns or is read by them, so they
+// come after the rest, which keep their order. The flash registers change
+// only with a completing command, and the batch lowers the generator
+// countdowns itself.
 void xt_boot_hw::advance_window(uint32_t n)
 {
   bus_cycles += n;
   const uint32_t w = window_work;
-  if (w & work::timer) {
-    if (timer.output_levels != timer.levels_seen) [[unlikely]] {
-      timer_step(n);
-      window_quiet_ticks = timer_quiet_ticks();
-    } else {
-      const unsigned shift = reg(xt_reg::TSCR2) & 7;
-      timer.prescale_count += n;
-      if (const uint32_t ticks = timer.prescale_count >> shift) {
-        timer.prescale_count &= (1u << shift) - 1;
-        window_timer_ticks(ticks);
-      }
-    }
-  }
-  if (w & work::pt1)
-    generators.pt1_countdown -= n;
   if (w & ~(work::timer | work::pt1))
     advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (!(w & work::timer))
+    return;
+  if (timer.output_levels != timer.levels_seen) [[unlikely]] {
+    timer_step(n);
+    window_quiet_ticks = timer_quiet_ticks();
+    return;
+  }
+  const unsigned shift = reg(xt_reg::TSCR2) & 7;
+  const uint32_t count = timer.prescale_count + n;
+  if (const uint32_t ticks = count >> shift) {
+    timer.prescale_count = count & ((1u << shift) - 1);
+    window_timer_ticks(ticks);
+  } else {
+    timer.prescale_count = count;
+  }
 }
 
 // The timer's ticks inside the window: up to its next overflow or match
