@@ -172,8 +172,14 @@ public:
   uint8_t timer_write(unsigned offset, uint8_t value);
   // Captures for the pin levels now, then n cycles of counting.
   void timer_step(uint32_t n);
-  // n cycles of counting through the prescaler (the timer is enabled).
-  void timer_prescale(uint32_t n);
+  // n cycles through the prescaler: the TCNT ticks they make.
+  uint32_t timer_prescale(uint32_t n)
+  {
+    const unsigned shift = reg(xt_reg::TSCR2) & 7;
+    const uint32_t count = timer.prescale_count + n;
+    timer.prescale_count = count & ((1u << shift) - 1);
+    return count >> shift;
+  }
   void output_compare_action(unsigned channel);
   void timer_capture(uint8_t pins, uint8_t changed);
   void timer_count(uint32_t ticks);

@@ -286,14 +286,8 @@ void xt_boot_hw::advance_window(uint32_t n)
     window_quiet_ticks = timer_quiet_ticks();
     return;
   }
-  const unsigned shift = reg(xt_reg::TSCR2) & 7;
-  const uint32_t count = timer.prescale_count + n;
-  if (const uint32_t ticks = count >> shift) {
-    timer.prescale_count = count & ((1u << shift) - 1);
+  if (const uint32_t ticks = timer_prescale(n))
     window_timer_ticks(ticks);
-  } else {
-    timer.prescale_count = count;
-  }
 }
 
 // The timer's ticks inside the window: up to its next overflow or match

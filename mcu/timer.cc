@@ -83,19 +83,11 @@ void xt_boot_hw::timer_step(uint32_t n)
   }
   if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS)))
     timer_capture(pins, edges);
-  if (n)
-    timer_prescale(n);
-  timer.previous_pins = pins;
-}
-
-void xt_boot_hw::timer_prescale(uint32_t n)
-{
-  const unsigned shift = reg(xt_reg::TSCR2) & 7;
-  timer.prescale_count += n;
-  if (const uint32_t ticks = timer.prescale_count >> shift) {
-    timer.prescale_count &= (1u << shift) - 1;
-    timer_count(ticks);
+  if (n) {
+    if (const uint32_t ticks = timer_prescale(n))
+      timer_count(ticks);
   }
+  timer.previous_pins = pins;
 }
 
 // Input capture on the channels whose pin changed.
