@@ -110,7 +110,7 @@ inline t_mem hook_write(cl_hw *hw, cl_memory_cell *cell, t_mem v)
 
 }  // namespace
 
-t_mem cl_memory_cell::hw_read()
+t_mem cl_memory_cell::hw_hook_read()
 {
   const cl_hw_operator *op = static_cast<const cl_hw_operator *>(operators[0]);
   return hook_read(op->get_hw(), op->get_cell());
@@ -340,6 +340,13 @@ cl_memory_cell *cl_memory_cell::attach_hw(cl_hw *hw)
 }
 
 void cl_memory_cell::detach_hw(cl_hw *hw) { remove_hw_operators(hw); }
+
+void cl_memory_cell::guard_hw_reads(cl_hw *hw, const uint32_t *guard)
+{
+  for (cl_memory_operator **op = operators; op && *op; op++)
+    if ((*op)->match_hw(hw))
+      static_cast<cl_hw_operator *>(*op)->set_read_guard(guard);
+}
 
 void cl_memory_cell::print_info(const char *prefix, cl_console_base *con)
 {

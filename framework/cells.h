@@ -167,6 +167,9 @@ public:
   virtual void del_brk(cl_brk *brk);
   virtual cl_memory_cell *attach_hw(cl_hw *hw);
   virtual void detach_hw(cl_hw *hw);
+  // Reads through the element's operator skip its hook while *guard is 0:
+  // for an element whose read hook only serves the stored value then.
+  void guard_hw_reads(cl_hw *hw, const uint32_t *guard);
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);
   virtual void print_operators(const char *prefix, cl_console_base *con);
@@ -238,9 +241,11 @@ protected:
 private:
   // Chooses the path after the operators or the access changed.
   void update_path();
-  // The hardware path: the element's hook on the one operator, then, for a
-  // write, the store of the value it leaves.
+  // The hardware path: the element's hook on the one operator (a read
+  // whose guard is 0 is plain), then, for a write, the store of the value it
+  // leaves.
   t_mem hw_read();
+  t_mem hw_hook_read();
   t_mem hw_write(t_mem v);
 };
 
@@ -377,10 +382,21 @@ public:
   t_mem read() override;
   t_mem read_skip(int hw_kind) override;
   t_mem write(t_mem v) override;
+  // The hardware path's reads skip the hook while *guard is 0 (none: never).
+  void set_read_guard(const uint32_t *guard) { read_guard = guard; }
+  bool read_needs_hook() const { return !read_guard || *read_guard; }
 
 protected:
   cl_hw *hw;
+  const uint32_t *read_guard = nullptr;
 };
+
+inline t_mem cl_memory_cell::hw_read()
+{
+  if (!static_cast<const cl_hw_operator *>(operators[0])->read_needs_hook())
+    return load();
+  return hw_hook_read();
+}
 
 // Counts breakpoint hits and queues fired breakpoints on the controller.
 class cl_event_break_operator : public cl_memory_operator

@@ -83,6 +83,15 @@ void xt_boot_hw::cop_write(uint8_t value)
   }
 }
 
+// Bus cycles change nothing while the bus runs without the PLL (no
+// oscillator fraction is left over), the RTI and the COP are off and no lock
+// is pending.
+bool xt_boot_hw::clock_counts()
+{
+  return (reg(xt_reg::CLKSEL) & pllsel) || ((reg(xt_reg::RTICTL) >> 4) & 7) || cop_rates[reg(xt_reg::COPCTL) & 7] ||
+         clock.oscillator_remainder || clock.pll_lock_countdown;
+}
+
 void xt_boot_hw::clock_advance(uint32_t n)
 {
   xt_clock_state &c = clock;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "cpu/hc12.h"
+#include "cpu/m6800_alu.h"
 #include "framework/sim.h"
 
 class xt_boot_hw;
@@ -30,8 +31,24 @@ public:
   // xt_cpu calls them directly.
   void tick_hardware(int cycles) final;
   int run_instruction() final;
-  // Interrupt selection by the chip's vectors (mcu/interrupts.cc).
-  int select_interrupt() final;
+  // Interrupt selection by the chip's vectors (mcu/interrupts.cc); nothing
+  // to select while the I bit masks the sources or an instruction holds
+  // them off.
+  int select_interrupt() final
+  {
+    if ((CC & m6800_cc::I) || interrupt_hold_off)
+      return resGO;
+    return take_pending_interrupt();
+  }
+  int take_pending_interrupt();
+  // The framework's step on this controller: the operations above are
+  // called directly.
+  int do_instruction() final
+  {
+    record_pc();
+    return instruction_step<true>(this);
+  }
+  int do_instruction_fast() final { return instruction_step<false>(this); }
   // RTI: may clear X but never set it.
   int return_from_interrupt() override;
 

@@ -10,6 +10,7 @@ t_mem xt_boot_hw::cfg_write(cl_memory_cell *cell, int index, t_mem *val)
 {
   if (!val)
     return cell->get();
+  reschedule();
   if (index < 0 || unsigned(index) >= xt_fixture_cell_count)
     return *val;
   const xt_fixture_write w =
@@ -49,6 +50,7 @@ void xt_boot_hw::cfg_set(t_addr index, t_mem val)
 {
   if (index < xt_fixture_cell_count)
     cell(index) = val;
+  reschedule();
 }
 
 t_mem xt_boot_hw::cfg_get(t_addr index) { return index < xt_fixture_cell_count ? cell(index) : 0; }

@@ -52,23 +52,31 @@ private:
   bool promoted_pending_ = false;
 };
 
-// The vector of the interrupt to take, 0 when none is pending.
+// The vector of the interrupt to take, 0 when none is pending. Nothing is
+// pending at most boundaries: the sources are tested together first.
 uint16_t pending_vector(xt_boot_hw &hw)
 {
+  const uint8_t crg = uint8_t(hw.reg(xt_reg::CRGINT) & hw.reg(xt_reg::CRGFLG));
+  const uint8_t channels = uint8_t(hw.reg(xt_reg::TIE) & hw.reg(xt_reg::TFLG1));
+  const bool overflow = hw.reg(xt_reg::TSCR2) & hw.reg(xt_reg::TFLG2) & 0x80;
+  const bool spi = hw.reg(xt_reg::SPI0CR1) & hw.reg(xt_reg::SPI0SR) & 0xA0;
+  const bool sci0 = sci_pending(hw.reg(xt_reg::SCI0CR2), hw.reg(xt_reg::SCI0SR1));
+  const bool sci1 = sci_pending(hw.reg(xt_reg::SCI1CR2), hw.reg(xt_reg::SCI1SR1));
+  const bool atd = (hw.reg(xt_reg::ATDCTL2) & 0x02) && (hw.reg(xt_reg::ATDSTAT0) & 0x80);
+  const bool modulus = hw.reg(xt_reg::MCCTL) & hw.reg(xt_reg::MCFLG) & 0x80;
+  if (!((crg & 0x90) | channels | overflow | spi | sci0 | sci1 | atd | modulus))
+    return 0;
   interrupt_choice choice(uint16_t(0xFF00 | hw.reg(xt_reg::HPRIO)));
-  const uint8_t crgint = hw.reg(xt_reg::CRGINT), crgflg = hw.reg(xt_reg::CRGFLG);
-  choice.offer(vector_rti, crgint & crgflg & 0x80);
-  if (const uint8_t channels = uint8_t(hw.reg(xt_reg::TIE) & hw.reg(xt_reg::TFLG1)))
-    for (unsigned k = 0; k < 8; k++)
-      choice.offer(uint16_t(vector_timer_channel0 - 2 * k), (channels >> k) & 1);
-  choice.offer(vector_timer_overflow, hw.reg(xt_reg::TSCR2) & hw.reg(xt_reg::TFLG2) & 0x80);
-  const uint8_t spicr1 = hw.reg(xt_reg::SPI0CR1), spisr = hw.reg(xt_reg::SPI0SR);
-  choice.offer(vector_spi, spicr1 & spisr & 0xA0);
-  choice.offer(vector_sci0, sci_pending(hw.reg(xt_reg::SCI0CR2), hw.reg(xt_reg::SCI0SR1)));
-  choice.offer(vector_sci1, sci_pending(hw.reg(xt_reg::SCI1CR2), hw.reg(xt_reg::SCI1SR1)));
-  choice.offer(vector_atd, (hw.reg(xt_reg::ATDCTL2) & 0x02) && (hw.reg(xt_reg::ATDSTAT0) & 0x80));
-  choice.offer(vector_modulus, hw.reg(xt_reg::MCCTL) & hw.reg(xt_reg::MCFLG) & 0x80);
-  choice.offer(vector_pll_lock, crgint & crgflg & 0x10);
+  choice.offer(vector_rti, crg & 0x80);
+  for (unsigned k = 0; k < 8; k++)
+    choice.offer(uint16_t(vector_timer_channel0 - 2 * k), (channels >> k) & 1);
+  choice.offer(vector_timer_overflow, overflow);
+  choice.offer(vector_spi, spi);
+  choice.offer(vector_sci0, sci0);
+  choice.offer(vector_sci1, sci1);
+  choice.offer(vector_atd, atd);
+  choice.offer(vector_modulus, modulus);
+  choice.offer(vector_pll_lock, crg & 0x10);
   return choice.chosen();
 }
 
@@ -85,9 +93,9 @@ uint8_t xt_boot_hw::interrupts_write(unsigned offset, uint8_t value)
 // Takes the chosen interrupt: the nine-byte frame, I set, PC from the vector
 // read through the memory (so its read hooks apply), then the "irq" event.
 // The entry costs no bus cycles.
-int xt_cpu::select_interrupt()
+int xt_cpu::take_pending_interrupt()
 {
-  if (!peripherals || peripherals->model_fault || (CC & m6800_cc::I) || interrupt_hold_off)
+  if (!peripherals || peripherals->model_fault)
     return resGO;
   xt_boot_hw &hw = *peripherals;
   const uint16_t vector = pending_vector(hw);

@@ -64,37 +64,39 @@ void xt_boot_hw::make_storage_space()
     eeprom->write(a, 0xFF);
 }
 
-// Every register is an 8-bit cell with the mask 0xFF that can be written.
+// Every register is an 8-bit cell with the mask 0xFF that can be written,
+// its byte stored next to the one of the offset before.
 void xt_boot_hw::check_register_cells()
 {
   if (!rom || !rom->valid_address(xt_flash_window_last))
     throw std::runtime_error(unexpected_register_storage);
+  const auto *first = static_cast<const uint8_t *>(rom->get_cell(0)->get_data());
   for (unsigned offset = 0; offset < xt_register_window; offset++) {
     cl_memory_cell *c = rom->get_cell(offset);
-    if (c->get_width() != 8 || c->get_mask() != 0xFF || c->get_flag(RO))
+    if (c->get_width() != 8 || c->get_mask() != 0xFF || c->get_flag(RO) || c->get_data() != first + offset)
       throw std::runtime_error(unexpected_register_storage);
   }
 }
 
 void xt_boot_hw::take_register_cells()
 {
-  for (unsigned offset = 0; offset < xt_register_window; offset++) {
-    cl_memory_cell *c = register_cell(rom, offset);
-    reg_cell[offset] = c;
-    reg_byte[offset] = static_cast<uint8_t *>(c->get_data());
-  }
+  for (unsigned offset = 0; offset < xt_register_window; offset++)
+    reg_cell[offset] = register_cell(rom, offset);
+  registers = static_cast<uint8_t *>(reg_cell[0]->get_data());
 }
 
+// A read of the window needs the hook only while its block is busy.
 void xt_boot_hw::take_flash_window()
 {
   for (t_addr a = xt_flash_window_first; a <= xt_flash_window_last; a++)
-    register_cell(rom, a);
+    register_cell(rom, a)->guard_hw_reads(this, &flash[xt_flash_block(a)].busy_countdown);
 }
 
 // --------------------------------------------------------------------- reset
 
 void xt_boot_hw::reset()
 {
+  reschedule();
   for (unsigned offset = 0; offset < xt_register_window; offset++)
     reg(offset) = xt_register_map[offset].reset;
   for (const xt_fixture_cell &c : xt_fixture_cells)
@@ -159,6 +161,7 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
 {
   if (!val)
     return;
+  reschedule();
   t_addr address;
   if (!rom->is_own_cell(cell, &address)) {
     t_addr index;

@@ -27,7 +27,7 @@
 //                                                 timer_step, output_compare_action
 //   modulus_counter.cc     modulus                modulus_reset, modulus_read,
 //                                                 modulus_write, modulus_advance
-//   interrupts.cc          irq_count, irq_vector  interrupts_write, xt_cpu::select_interrupt
+//   interrupts.cc          irq_count, irq_vector  interrupts_write, xt_cpu::take_pending_interrupt
 //   clock.cc               clock                  clock_reset, clock_write, clock_advance
 //   atd.cc                 atd                    atd_reset, atd_read, atd_write,
 //                                                 adc_start_sequence, atd_advance
@@ -53,7 +53,10 @@
 // Time. Every module that counts time advances in advance_peripherals, in a
 // fixed order, by arithmetic on its countdowns; each countdown that ends in
 // an observable change takes part in the batch rule of schedule_peripherals
-// (see time_engine.cc).
+// (see time_engine.cc). Between two looks the engine advances only the
+// modules that counted when it last looked, so anything that starts a
+// module counting or changes a pin must come through a register write or a
+// fixture cell, or call reschedule.
 #pragma once
 
 #include <array>
@@ -113,7 +116,7 @@ public:
   void emit_event(const char *kind, uint32_t channel, uint32_t value);
 
   // Register byte at an offset of the window, and a big-endian pair.
-  uint8_t &reg(unsigned offset) { return *reg_byte[offset]; }
+  uint8_t &reg(unsigned offset) { return registers[offset]; }
   uint16_t reg16(unsigned offset) { return uint16_t(reg(offset) << 8 | reg(offset + 1)); }
   void set_reg16(unsigned offset, uint16_t v)
   {
@@ -141,6 +144,9 @@ public:
   void schedule_peripherals(uint32_t count);
   // Every module advanced by n cycles with no observation between them.
   void advance_peripherals(uint32_t n);
+  // A countdown, a pin or a fixture may have changed outside the time
+  // engine: it looks again at its next call.
+  void reschedule() { batch_room = 0; }
   // One bus cycle with the generators and the output-change detection.
   void exact_step();
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
@@ -166,6 +172,14 @@ public:
   uint8_t timer_write(unsigned offset, uint8_t value);
   // Captures for the pin levels now, then n cycles of counting.
   void timer_step(uint32_t n);
+  // n cycles through the prescaler: the TCNT ticks they make.
+  uint32_t timer_prescale(uint32_t n)
+  {
+    const unsigned shift = reg(xt_reg::TSCR2) & 7;
+    const uint32_t count = timer.prescale_count + n;
+    timer.prescale_count = count & ((1u << shift) - 1);
+    return count >> shift;
+  }
   void output_compare_action(unsigned channel);
   void timer_capture(uint8_t pins, uint8_t changed);
   void timer_count(uint32_t ticks);
@@ -185,6 +199,7 @@ public:
   void clock_reset();
   uint8_t clock_write(unsigned offset, uint8_t value);
   void clock_advance(uint32_t n);
+  bool clock_counts();  // false: advancing changes nothing
   void restart_pll_lock();
   void cop_write(uint8_t value);  // ARMCOP
 
@@ -221,7 +236,7 @@ public:
   cl_address_space *eeprom = nullptr;  // the external storage's 512 cells
   cl_address_space *rom = nullptr;     // the controller's main address space
   std::array<cl_memory_cell *, xt_register_window> reg_cell{};
-  std::array<uint8_t *, xt_register_window> reg_byte{};
+  uint8_t *registers = nullptr;   // the window's bytes, one after the other
   xt_fixture_slots fixture{};
 
   bool model_fault = false;       // sticky halt until the next reset
@@ -229,6 +244,9 @@ public:
   uint64_t bus_cycles = 0;        // since reset; stamps every event
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
+  uint64_t batch_room = 0;        // cycles the time engine may give without looking
+  uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
+  uint32_t window_quiet_ticks = 0;  // timer ticks inside it that only count
 
   // Activity counters, only counting up until the next reset.
   uint32_t pt1_pulse_count = 0;   // PT1 falling edges since the train started
@@ -250,6 +268,11 @@ public:
   std::array<xt_flash_block_state, xt_flash_block_count> flash{};
 
 private:
+  void schedule_exactly(uint32_t count);
+  void open_window(uint64_t room, bool fixtures);
+  void advance_window(uint32_t n);
+  void advance_window_rest(uint32_t n, uint32_t work);
+  void window_timer_ticks(uint32_t ticks);
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();

@@ -6,11 +6,11 @@
 // exactly. Every countdown that ends in a pin change, a flag or an event (the
 // PT1 and PT2 generators, the coil acknowledgement, the storage's write, the
 // PLL lock, the AD converter, the SPI, both flash blocks, both SCIs, the
-// timer's and the modulus counter's prescalers) bounds the batch: a batch
-// ends one cycle before the earliest of them, and that cycle is one exact
-// step, in which the generators and the output-change detection run. A pin of
-// port A, P or T that changed since it was last seen forces an exact step at
-// once.
+// timer's next overflow or compare match, the modulus counter's next zero)
+// bounds the batch: a batch ends one cycle before the earliest of them, and
+// that cycle is one exact step, in which the generators and the output-change
+// detection run. A pin of port A, P or T that changed since it was last seen
+// forces an exact step at once.
 //
 // Three paths. With no fixture active (cells 24, 25, 36 and 41 all 0) nothing
 // is observed between instructions, so a whole instruction's cycles go to the
@@ -20,11 +20,29 @@
 // fixtures only the time stamps of events differ (an event inside one
 // advance carries the cycle count at its end).
 //
+// The batch window. Once the engine has looked (the pins compared, the batch
+// length computed), batch_room holds the cycles it may still give in one
+// piece before it must look again; without fixtures that is without end.
+// Inside the window no module starts to count (only register writes and
+// fixture cells start anything), so window_work names the modules that
+// counted when it opened and the others cost nothing; the port T pins are
+// those of the timer's last step unless its own output levels moved since,
+// and the timer's ticks up to its next overflow or match only count. With
+// fixtures nothing ends inside the window either. Whatever can start a
+// countdown or change a pin from outside the window (a register write from
+// an instruction or a tool, a fixture cell, a reset) closes it through
+// reschedule.
+//
 // A module takes part by advancing in advance_peripherals (in the fixed order
-// below) and by offering its countdowns to batch_length.
+// below) and, while window_work names it, in advance_window_rest, and by
+// offering its countdowns to batch_length.
 #include "mcu/peripheral_block.h"
 
 namespace {
+
+constexpr uint64_t endless = UINT64_MAX;
+constexpr uint8_t timer_enable = 0x80;    // TSCR1: TEN
+constexpr uint8_t modulus_enable = 0x04;  // MCCTL: MCEN
 
 // The batch length so far, lowered to a countdown that runs (is non-zero).
 void lower_to(uint64_t &c, uint64_t countdown)
@@ -33,19 +51,43 @@ void lower_to(uint64_t &c, uint64_t countdown)
     c = countdown;
 }
 
-// A prescaler of period p that has counted f cycles ticks again after p - f
-// cycles; one whose period was lowered to f or below ticks in the next cycle.
-void lower_to_prescaler(uint64_t &c, uint32_t p, uint32_t f)
+// A counter of prescaler period p that has counted f cycles reaches its
+// k-th next count after k * p - f cycles; one past it (its period lowered
+// to f or below) in the next cycle.
+void lower_to_count(uint64_t &c, uint64_t k, uint32_t p, uint32_t f)
 {
-  lower_to(c, f < p ? p - f : 1);
+  const uint64_t cycles = k * p;
+  lower_to(c, f < cycles ? cycles - f : 1);
 }
 
 uint32_t less_by(uint32_t countdown, uint32_t n) { return countdown > n ? countdown - n : 0; }
 
-// Cycles until the earliest thing that can happen, at most count + 1.
-uint64_t batch_length(xt_boot_hw &hw, uint32_t count)
+bool sci_idle(const xt_sci_state &s)
 {
-  uint64_t c = uint64_t(count) + 1;
+  return (s.tx_countdown | s.rx_countdown | s.idle_countdown | s.tx_holding_full) == 0 && s.rx_queue.empty();
+}
+
+// The parts of an advance, as bits of window_work.
+namespace work {
+constexpr uint32_t storage = 1u << 0;
+constexpr uint32_t atd = 1u << 1;
+constexpr uint32_t timer = 1u << 2;
+constexpr uint32_t spi = 1u << 3;
+constexpr uint32_t sci = 1u << 4;
+constexpr uint32_t flash = 1u << 5;
+constexpr uint32_t clock = 1u << 6;
+constexpr uint32_t modulus = 1u << 7;
+constexpr uint32_t pt1 = 1u << 8;   // the generator countdowns a batch lowers
+constexpr uint32_t pt2 = 1u << 9;
+constexpr uint32_t coil = 1u << 10;
+constexpr uint32_t generators = pt1 | pt2 | coil;
+constexpr uint32_t all = ~0u;
+}  // namespace work
+
+// Cycles until the earliest thing that can happen: an exact step then.
+uint64_t batch_length(xt_boot_hw &hw)
+{
+  uint64_t c = endless;
   const xt_pulse_generators &g = hw.generators;
   if (hw.cell(xt_cell::pt1_run))
     lower_to(c, g.pt1_countdown);
@@ -72,10 +114,13 @@ uint64_t batch_length(xt_boot_hw &hw, uint32_t count)
     if ((s.tx_countdown == 0 && s.tx_holding_full) || (!s.rx_queue.empty() && s.rx_countdown == 0))
       c = 1;
   }
-  if (hw.reg(xt_reg::TSCR1) & 0x80)
-    lower_to_prescaler(c, 1u << (hw.reg(xt_reg::TSCR2) & 7), hw.timer.prescale_count);
-  if (hw.modulus.running && (hw.reg(xt_reg::MCCTL) & 0x04))
-    lower_to_prescaler(c, hw.modulus.prescaler, hw.modulus.prescale_count);
+  // The timer's ticks before its next overflow or match only count.
+  if (hw.reg(xt_reg::TSCR1) & timer_enable)
+    lower_to_count(c, uint64_t(hw.timer_quiet_ticks()) + 1, 1u << (hw.reg(xt_reg::TSCR2) & 7),
+                   hw.timer.prescale_count);
+  const xt_modulus_state &m = hw.modulus;
+  if (m.running && (hw.reg(xt_reg::MCCTL) & modulus_enable))
+    lower_to_count(c, m.counter ? m.counter : 1, m.prescaler, m.prescale_count);
   return c;
 }
 
@@ -90,6 +135,39 @@ void lower_generator_countdowns(xt_boot_hw &hw, uint32_t n)
   g.coil_countdown = less_by(g.coil_countdown, n);
 }
 
+// The modules that count now, and with fixtures the generator countdowns
+// that run.
+uint32_t work_now(xt_boot_hw &hw, bool fixtures)
+{
+  uint32_t w = 0;
+  if (hw.storage.busy_countdown)
+    w |= work::storage;
+  if (hw.atd.running)
+    w |= work::atd;
+  if (hw.reg(xt_reg::TSCR1) & timer_enable)
+    w |= work::timer;
+  if (hw.spi.countdown)
+    w |= work::spi;
+  if (!sci_idle(hw.sci[0]) || !sci_idle(hw.sci[1]))
+    w |= work::sci;
+  if (hw.flash[0].busy_countdown | hw.flash[1].busy_countdown)
+    w |= work::flash;
+  if (hw.clock_counts())
+    w |= work::clock;
+  if (hw.modulus.running)
+    w |= work::modulus;
+  if (fixtures) {
+    const xt_pulse_generators &g = hw.generators;
+    if (hw.cell(xt_cell::pt1_run) && g.pt1_countdown)
+      w |= work::pt1;
+    if (hw.cell(xt_cell::pt2_period) && g.pt2_countdown)
+      w |= work::pt2;
+    if (g.coil_countdown)
+      w |= work::coil;
+  }
+  return w;
+}
+
 }  // namespace
 
 int xt_boot_hw::tick(int cycles)
@@ -101,8 +179,21 @@ int xt_boot_hw::tick(int cycles)
 
 void xt_boot_hw::schedule_peripherals(uint32_t count)
 {
+  if (count <= batch_room && !reference_stepping) [[likely]] {
+    batch_room -= count;
+    advance_window(count);
+    return;
+  }
+  schedule_exactly(count);
+}
+
+// The full rule; it leaves the window that remains after the last batch.
+void xt_boot_hw::schedule_exactly(uint32_t count)
+{
+  batch_room = 0;
   if (!fixtures_active()) {
     advance_peripherals(count);
+    open_window(endless, false);
     return;
   }
   if (reference_stepping) {
@@ -120,11 +211,12 @@ void xt_boot_hw::schedule_peripherals(uint32_t count)
                                              port_value(xt_reg::PTT) != generators.last_port_t);
     pins_seen = true;
     if (!pins_changed) {
-      c = batch_length(*this, count);
+      c = batch_length(*this);
       if (c > 1) {
         if (count < c) {
           advance_peripherals(count);
           lower_generator_countdowns(*this, count);
+          open_window(c - 1 - count, true);
           return;
         }
         advance_peripherals(uint32_t(c - 1));
@@ -145,17 +237,92 @@ void xt_boot_hw::exact_step()
   detect_output_changes();
 }
 
+void xt_boot_hw::open_window(uint64_t room, bool fixtures)
+{
+  batch_room = room;
+  window_work = work_now(*this, fixtures);
+  window_quiet_ticks = (window_work & work::timer) ? timer_quiet_ticks() : 0;
+}
+
+// Every module by n cycles, each skipped at the cost of a test while it has
+// nothing to count.
 void xt_boot_hw::advance_peripherals(uint32_t n)
 {
   bus_cycles += n;
-  storage.busy_countdown = less_by(storage.busy_countdown, n);
+  if (storage.busy_countdown)
+    storage.busy_countdown = less_by(storage.busy_countdown, n);
   if (atd.running)
     atd_advance(n);
   timer_step(n);
-  spi_advance(n);
-  sci_advance(n);
-  flash_advance(n);
+  if (spi.countdown)
+    spi_advance(n);
+  if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
+    sci_advance(n);
+  if (flash[0].busy_countdown | flash[1].busy_countdown)
+    flash_advance(n);
   flash_show_selected();
   clock_advance(n);
-  modulus_advance(n);
+  if (modulus.running)
+    modulus_advance(n);
+}
+
+// The window's advance: the modules of its work only. Nothing in the window
+// reads the timer or the generator countdowns or is read by them, so they
+// come after the rest, which keep their order. The flash registers change
+// only with a completing command, and the batch lowers the generator
+// countdowns itself.
+void xt_boot_hw::advance_window(uint32_t n)
+{
+  bus_cycles += n;
+  const uint32_t w = window_work;
+  if (w & ~(work::timer | work::pt1))
+    advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (!(w & work::timer))
+    return;
+  if (timer.output_levels != timer.levels_seen) [[unlikely]] {
+    timer_step(n);
+    window_quiet_ticks = timer_quiet_ticks();
+    return;
+  }
+  if (const uint32_t ticks = timer_prescale(n))
+    window_timer_ticks(ticks);
+}
+
+// The timer's ticks inside the window: up to its next overflow or match
+// they only count.
+void xt_boot_hw::window_timer_ticks(uint32_t ticks)
+{
+  if (ticks <= window_quiet_ticks) {
+    window_quiet_ticks -= ticks;
+    set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+    return;
+  }
+  timer_count(ticks);
+  window_quiet_ticks = timer_quiet_ticks();
+}
+
+void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
+{
+  if ((w & work::storage) && storage.busy_countdown)
+    storage.busy_countdown = less_by(storage.busy_countdown, n);
+  if ((w & work::atd) && atd.running)
+    atd_advance(n);
+  if ((w & work::spi) && spi.countdown)
+    spi_advance(n);
+  if (w & work::sci)
+    sci_advance(n);
+  if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
+    flash_advance(n);
+    flash_show_selected();
+  }
+  if (w & work::clock)
+    clock_advance(n);
+  if ((w & work::modulus) && modulus.running)
+    modulus_advance(n);
+  if (w & work::pt2)
+    generators.pt2_countdown -= n;
+  if (w & work::coil)
+    generators.coil_countdown -= n;
 }

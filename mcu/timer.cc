@@ -76,6 +76,7 @@ uint8_t xt_boot_hw::timer_write(unsigned offset, uint8_t value)
 void xt_boot_hw::timer_step(uint32_t n)
 {
   const uint8_t pins = port_value(xt_reg::PTT);
+  timer.levels_seen = timer.output_levels;
   if (!(reg(xt_reg::TSCR1) & ten)) {
     timer.previous_pins = pins;
     return;
@@ -83,12 +84,8 @@ void xt_boot_hw::timer_step(uint32_t n)
   if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS)))
     timer_capture(pins, edges);
   if (n) {
-    const unsigned shift = reg(xt_reg::TSCR2) & 7;
-    timer.prescale_count += n;
-    if (const uint32_t ticks = timer.prescale_count >> shift) {
-      timer.prescale_count &= (1u << shift) - 1;
+    if (const uint32_t ticks = timer_prescale(n))
       timer_count(ticks);
-    }
   }
   timer.previous_pins = pins;
 }

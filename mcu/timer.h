@@ -15,4 +15,5 @@ struct xt_timer_state
   uint32_t prescale_count = 0;  // bus cycles since the last TCNT increment
   uint8_t output_levels = 0;    // level each output-compare channel drives on its pin
   uint8_t previous_pins = 0;    // port T pins at the end of the previous timer step
+  uint8_t levels_seen = 0;      // output levels those pins showed
 };

@@ -134,6 +134,25 @@ TEST_F(Elements, RegisteredCellsCallTheHooks)
   delete h;
 }
 
+// A guarded cell reads its stored byte without the hook while the guard is
+// 0; writes always pass the hook.
+TEST_F(Elements, GuardedReadsSkipTheHookWhileTheGuardIsZero)
+{
+  test_hw h("flash");
+  h.answer = 0x42;
+  uint32_t guard = 0;
+  uc.rom()->set(0x30, 0x17);
+  h.register_cell(uc.rom(), 0x30)->guard_hw_reads(&h, &guard);
+  EXPECT_EQ(uc.rom()->read(0x30), 0x17u);
+  EXPECT_TRUE(h.log.empty());
+  guard = 5;
+  EXPECT_EQ(uc.rom()->read(0x30), 0x42u);
+  guard = 0;
+  uc.rom()->write(0x30, 0x99);
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "flash.read", "flash.write(99)" }));
+  h.detach_cell(uc.rom()->get_cell(0x30));
+}
+
 // ------------------------------------------------------------ variables
 
 TEST_F(Elements, VariablesInPlaceOrderAndPlaceholders)

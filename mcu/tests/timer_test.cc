@@ -164,6 +164,34 @@ TEST_F(TimingTest, CaptureEdgeSelection)
   EXPECT_EQ(hw->reg16(xt_reg::TC3), 20);
 }
 
+// Between long runs without fixtures the pins change only from outside the
+// time engine: a fixture write through the hook or set directly, and a
+// channel turned from output compare to input capture, which drops the
+// level its compare left on the pin. Each edge is captured in the next
+// advance (stamped, without fixtures, at its end).
+TEST_F(TimingTest, EdgesMadeBetweenRunsAreCapturedAtOnce)
+{
+  write_inside(xt_reg::TIOS, 0x01);
+  write_inside(xt_reg::TCTL2, 0x01);   // channel 0 toggles at its match
+  write_inside(xt_reg::TCTL4, 0x0F);   // channels 0 and 1 capture both edges
+  write_word_inside(xt_reg::TC0, 1900);
+  write_inside(xt_reg::TSCR1, 0x80);
+  run_cycles(1000);
+  hw->cfg_put(xt_cell::input_pt, 0x02);
+  run_cycles(600);
+  hw->cfg_set(xt_cell::input_pt, 0x00);
+  run_cycles(600);
+  EXPECT_EQ(hw->port_value(xt_reg::PTT), 0x01);
+  write_inside(xt_reg::TIOS, 0x00);
+  run_cycles(600);
+  const std::vector<recorded_event> expected = {
+    event("capture", 1, 1000, 1003),
+    event("capture", 1, 1600, 1603),
+    event("capture", 0, 2200, 2203),
+  };
+  EXPECT_EQ(events, expected);
+}
+
 TEST_F(TimingTest, ModulusCounterForceLoadedWithZeroDoesNotRun)
 {
   write_word_inside(xt_reg::MCCNT, 0);

@@ -11,33 +11,46 @@
 #include "mcu/fixture_cells.h"
 #include "mcu/peripheral_block.h"
 
+// The counts stay in locals until the run ends; the until test costs
+// nothing without --until.
 hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
 {
   hc12run_result result;
+  const uint64_t max_instructions = limits.max_instructions;
+  const bool until = limits.until;
+  const t_addr until_address = limits.until_address;
   uint64_t until_hits = 0;
+  uint64_t instructions = 0;
+  uint64_t cycles = 0;
+  uint32_t ticks = uc.tick_count();
+  int stop = 0;
   for (;;) {
-    if (limits.until && uc.PC == limits.until_address && ++until_hits >= limits.until_count) {
+    if (until && uc.PC == until_address && ++until_hits >= limits.until_count) {
       result.end = hc12run_end::until;
-      return result;
+      break;
     }
-    if (result.instructions >= limits.max_instructions) {
+    if (instructions >= max_instructions) {
       result.end = hc12run_end::limit;
-      return result;
+      break;
     }
-    const uint32_t ticks_before = uc.tick_count();
-    const int r = uc.do_instruction();
-    result.instructions++;
-    result.cycles += uint32_t(uc.tick_count() - ticks_before);
-    result.stop = r;
-    if (r > 99) {
+    stop = uc.do_instruction();
+    instructions++;
+    const uint32_t now = uc.tick_count();
+    cycles += uint32_t(now - ticks);
+    ticks = now;
+    if (stop > 99) {
       result.end = hc12run_end::stop;
-      return result;
+      break;
     }
-    if (r == resGO && uc.state == stGO && uc.PC == uc.instPC && !uc.jump_mark) {
+    if (stop == resGO && uc.state == stGO && uc.PC == uc.instPC && !uc.jump_mark) {
       result.end = hc12run_end::self_jump;
-      return result;
+      break;
     }
   }
+  result.stop = stop;
+  result.instructions = instructions;
+  result.cycles = cycles;
+  return result;
 }
 
 // ------------------------------------------------------------ command line
