@@ -43,6 +43,7 @@ namespace {
 constexpr uint64_t endless = UINT64_MAX;
 constexpr uint8_t timer_enable = 0x80;    // TSCR1: TEN
 constexpr uint8_t modulus_enable = 0x04;  // MCCTL: MCEN
+constexpr uint8_t sci_transmitter_enable = 0x08;  // SCIxCR2: TE
 
 // The batch length so far, lowered to a countdown that runs (is non-zero).
 void lower_to(uint64_t &c, uint64_t countdown)
@@ -110,8 +111,10 @@ uint64_t batch_length(xt_boot_hw &hw)
     lower_to(c, s.tx_countdown);
     lower_to(c, s.rx_countdown);
     lower_to(c, s.idle_countdown);
-    // A byte waits for the shifter, or the peer's next byte for the line.
-    if ((s.tx_countdown == 0 && s.tx_holding_full) || (!s.rx_queue.empty() && s.rx_countdown == 0))
+    // A byte waits for the shifter (which takes it only while the
+    // transmitter is on), or the peer's next byte for the line.
+    const bool transmitter_on = hw.reg(xt_reg::SCI0CR2 + n * xt_sci_register_stride) & sci_transmitter_enable;
+    if ((s.tx_countdown == 0 && s.tx_holding_full && transmitter_on) || (!s.rx_queue.empty() && s.rx_countdown == 0))
       c = 1;
   }
   // The timer's ticks before its next overflow or match only count.
@@ -206,10 +209,16 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
   bool pins_seen = false;
   while (count > 0 && !model_fault) {
     uint64_t c = 1;
-    const bool pins_changed = !pins_seen && (port_value(xt_reg::PORTA) != generators.last_port_a ||
-                                             port_value(xt_reg::PTP) != generators.last_port_p ||
-                                             port_value(xt_reg::PTT) != generators.last_port_t);
-    pins_seen = true;
+    bool pins_changed = false;
+    if (!pins_seen) {
+      // Port T against the output detection and against the timer's edge
+      // detection: starting the trace takes the first's level afresh.
+      const uint8_t t = port_value(xt_reg::PTT);
+      pins_changed = port_value(xt_reg::PORTA) != generators.last_port_a ||
+                     port_value(xt_reg::PTP) != generators.last_port_p || t != generators.last_port_t ||
+                     t != timer.previous_pins;
+      pins_seen = true;
+    }
     if (!pins_changed) {
       c = batch_length(*this);
       if (c > 1) {

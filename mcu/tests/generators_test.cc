@@ -149,6 +149,26 @@ TEST_P(TimingPathTest, InputCaptureCatchesThePt1EdgeInItsCycle)
   EXPECT_EQ(hw->timer_edges, 2u);
 }
 
+// An edge made by a fixture write just before the trace starts: the trace
+// start takes the port T level afresh, the timer still sees the edge in
+// the next cycle on both paths.
+TEST_P(TimingPathTest, EdgeMadeJustBeforeTheTraceStartsIsCapturedInTheNextCycle)
+{
+  hw->cfg_put(xt_cell::coil_ack, 1);   // a fixture active
+  write_inside(xt_reg::TCTL4, 0x04);   // channel 1: rising edges
+  write_inside(xt_reg::TSCR2, 0x02);   // prescaler 4
+  write_inside(xt_reg::TSCR1, 0x80);
+  run_cycles(30);
+  hw->cfg_put(xt_cell::input_pt, hw->cell(xt_cell::input_pt) | 0x02u);
+  hw->cfg_put(xt_cell::event_trace, 1);
+  const unsigned long long edge = hw->bus_cycles + 1;
+  run_cycles(12);
+  const std::vector<recorded_event> captures = events_of("capture");
+  ASSERT_EQ(captures.size(), 1u);
+  EXPECT_EQ(captures[0].cycle, edge);
+  EXPECT_EQ(captures[0].channel, 1u);
+}
+
 // The coil driver answers the release of PT3 (an output compare falling) by
 // pulling PT5 low for 128 cycles; only the pull is an event, both edges of
 // PT5 reach the input capture of channel 5.
