@@ -146,7 +146,11 @@ public:
   void advance_peripherals(uint32_t n);
   // A countdown, a pin or a fixture may have changed outside the time
   // engine: it looks again at its next call.
-  void reschedule() { batch_room = 0; }
+  void reschedule()
+  {
+    batch_room = 0;
+    outside_changes++;
+  }
   // One bus cycle with the generators and the output-change detection.
   void exact_step();
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
@@ -245,6 +249,7 @@ public:
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
   uint64_t batch_room = 0;        // cycles the time engine may give without looking
+  uint32_t outside_changes = 0;   // reschedule calls; an event sink's writes inside a step count too
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
   uint32_t window_quiet_ticks = 0;  // timer ticks inside it that only count
 

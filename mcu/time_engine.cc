@@ -30,8 +30,8 @@
 // and the timer's ticks up to its next overflow or match only count. With
 // fixtures nothing ends inside the window either. Whatever can start a
 // countdown or change a pin from outside the window (a register write from
-// an instruction or a tool, a fixture cell, a reset) closes it through
-// reschedule.
+// an instruction or a tool, a fixture cell, a reset, an event sink's write
+// inside a step too) closes it through reschedule.
 //
 // A module takes part by advancing in advance_peripherals (in the fixed order
 // below) and, while window_work names it, in advance_window_rest, and by
@@ -191,12 +191,17 @@ void xt_boot_hw::schedule_peripherals(uint32_t count)
 }
 
 // The full rule; it leaves the window that remains after the last batch.
+// An event's sink may write a cell or a register inside an advance or an
+// exact step: after the one, no window opens; after the other, the pins are
+// compared again.
 void xt_boot_hw::schedule_exactly(uint32_t count)
 {
   batch_room = 0;
+  uint32_t changes = outside_changes;
   if (!fixtures_active()) {
     advance_peripherals(count);
-    open_window(endless, false);
+    if (outside_changes == changes)
+      open_window(endless, false);
     return;
   }
   if (reference_stepping) {
@@ -205,7 +210,7 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
     return;
   }
   // After an exact step the pins are as its output detection last saw them,
-  // so only the first pass compares them.
+  // so only the first pass compares them, and the pass after a change.
   bool pins_seen = false;
   while (count > 0 && !model_fault) {
     uint64_t c = 1;
@@ -233,6 +238,10 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
       }
     }
     exact_step();
+    if (outside_changes != changes) {
+      changes = outside_changes;
+      pins_seen = false;
+    }
     count -= uint32_t(c);
   }
 }

@@ -5,6 +5,7 @@
 // interval twice as long, 132 falling edges.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "mcu/tests/timing_fixture.h"
@@ -248,6 +249,60 @@ TEST_P(TimingPathTest, PortOutputsAreReportedWhereTheFirmwareDrivesThem)
   };
   EXPECT_EQ(events, expected);
 }
+
+// The event sink may write fixture cells from inside a step. A frame of SCI0
+// (160 cycles) ends in a step; its "serial_tx" event makes the sink write
+// a cell there.
+class SinkWritesCellTest : public TimingPathTest
+{
+protected:
+  // SCI0 at SBR 1 sends a byte now; at its "serial_tx" event the sink writes
+  // the cell.
+  void send_then_write(unsigned cell, uint32_t value)
+  {
+    hw->event_sink = [this, cell, value](const char *kind, unsigned channel, unsigned v, unsigned long long cycle,
+                                         unsigned pc) {
+      events.push_back({ kind, channel, v, cycle, pc });
+      if (std::string(kind) == "serial_tx")
+        hw->cfg_put(cell, value);
+    };
+    write_inside(xt_reg::SCI0BDL, 1);
+    write_inside(xt_reg::SCI0CR2, 0x08);   // TE
+    read_inside(xt_reg::SCI0SR1);
+    write_inside(xt_reg::SCI0BDH + 7, 0x5A);
+  }
+};
+
+// With a fixture active: an edge the sink makes on PT0 is captured in the
+// next cycle, though the step was not the last of its instruction.
+TEST_P(SinkWritesCellTest, EdgeMadeInsideAStepIsCapturedInTheNextCycle)
+{
+  hw->cfg_put(xt_cell::event_trace, 1);
+  write_inside(xt_reg::TCTL4, 0x03);   // channel 0: both edges
+  write_inside(xt_reg::TSCR1, 0x80);
+  send_then_write(xt_cell::input_pt, hw->cell(xt_cell::input_pt) | 0x01u);
+  run_cycles(300, 30);   // the frame ends at 160, ten cycles before its piece does
+  const std::vector<recorded_event> expected = { event("serial_tx", 0, 0x5A, 160), event("capture", 0, 160, 161) };
+  EXPECT_EQ(events, expected);
+}
+
+// Without one: the PT2 train the sink starts inside a bulk advance runs from
+// the next instruction on.
+TEST_P(SinkWritesCellTest, FixtureStartedInsideABulkAdvanceRuns)
+{
+  send_then_write(xt_cell::pt2_period, 1000);
+  run_cycles(200, 200);
+  run_cycles(1600, 5);
+  const std::vector<recorded_event> expected = {
+    event("serial_tx", 0, 0x5A, 200), event("input", 2, 0, 1200), event("input", 2, 1, 1700),
+  };
+  EXPECT_EQ(events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SinkWritesCellTest, ::testing::Values(timing_path::fast, timing_path::reference),
+                         [](const ::testing::TestParamInfo<timing_path> &p) {
+                           return p.param == timing_path::fast ? "Fast" : "Reference";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, TimingPathTest, ::testing::Values(timing_path::fast, timing_path::reference),
                          [](const ::testing::TestParamInfo<timing_path> &p) {
