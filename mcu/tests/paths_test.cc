@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <set>
 #include <sstream>
@@ -53,6 +54,16 @@ struct fixture_write
   uint32_t value;
 };
 
+// A cell the event sink writes whenever an event of a kind comes: the
+// cell XOR the mask, or the value where the mask is 0.
+struct sink_write
+{
+  const char *kind;
+  unsigned cell;
+  uint32_t mask;
+  uint32_t value;
+};
+
 struct scenario
 {
   explicit scenario(uint32_t seed) : random(seed) {}
@@ -61,6 +72,7 @@ struct scenario
   std::vector<std::string> setup;   // lines run once, in order
   std::vector<std::string> loop;    // snippets run for ever, in shuffled order
   std::vector<fixture_write> writes;
+  std::vector<sink_write> sink_writes;
   std::vector<std::string> handler; // lines the interrupt handler runs before its RTI
   std::vector<std::pair<uint32_t, uint8_t>> image_bytes;  // memory set before the reset
   std::set<unsigned> held;          // cells an anchor keeps as it set them
@@ -354,6 +366,32 @@ void coil_and_trace_switches(scenario &s)
     s.write_sometime(s.chance(50) ? xt_cell::coil_ack : xt_cell::event_trace, s.pick(0, 1));
 }
 
+// ---- the event sink writing cells inside the steps that raise events:
+// edges on input pins, bytes from the serial peer, converter inputs
+
+void sink_cell_writes(scenario &s)
+{
+  const char *kinds[] = { "serial_tx", "serial_rx", "output", "capture", "port_a",
+                          "port_p", "irq", "storage_write", "flash_erase", "input" };
+  for (unsigned n = s.pick(1, 4); n; n--) {
+    const char *kind = kinds[s.pick(0, unsigned(std::size(kinds)) - 1)];
+    switch (s.pick(0, 3)) {
+    case 0:
+      s.sink_writes.push_back({ kind, xt_cell::input_pt, s.pick(1, 255), 0 });
+      break;
+    case 1:
+      s.sink_writes.push_back({ kind, s.chance(50) ? xt_cell::input_pa : xt_cell::input_pp, s.pick(1, 255), 0 });
+      break;
+    case 2:
+      s.sink_writes.push_back({ kind, xt_cell::sci0_rx_byte + s.pick(0, 1), 0, s.pick(0, 255) });
+      break;
+    default:
+      s.sink_writes.push_back({ kind, xt_cell::adc0 + s.pick(0, 7), 0, s.pick(0, 1023) });
+      break;
+    }
+  }
+}
+
 // ---- AD converter: sequences started, restarted and abandoned, results read
 
 void atd_sequences(scenario &s)
@@ -578,7 +616,7 @@ struct scenario_part_row
   const char *name;
   scenario_part add;
   unsigned percent;       // how often a scenario has it
-  bool drives_fixtures;   // writes cells 24, 25, 36 or 41
+  bool drives_fixtures;   // writes cells 24, 25, 36 or 41, or runs only while one is set
 };
 
 const scenario_part_row scenario_parts[] = {
@@ -599,6 +637,9 @@ const scenario_part_row scenario_parts[] = {
   { "serial_interfaces", serial_interfaces, 35, false },
   { "spi_storage", spi_storage, 35, false },
   { "flash_commands", flash_commands, 30, false },
+  // Without fixtures an edge made inside a bulk advance reaches the timer in
+  // the next one: events of one instruction come in another order.
+  { "sink_cell_writes", sink_cell_writes, 40, true },
 };
 
 // A scenario of random parts; with fixtures, one anchor first.
@@ -823,8 +864,13 @@ path_run run_path(path_machine &machine, const std::vector<uint8_t> &image, cons
   hw.reference_stepping = reference;
 
   path_run run;
-  hw.event_sink = [&run](const char *kind, unsigned channel, unsigned value, unsigned long long cycle,
-                         unsigned pc) { run.events.push_back({ { kind, channel, value, cycle, pc }, run.steps }); };
+  hw.event_sink = [&run, &s, &hw](const char *kind, unsigned channel, unsigned value, unsigned long long cycle,
+                                  unsigned pc) {
+    run.events.push_back({ { kind, channel, value, cycle, pc }, run.steps });
+    for (const sink_write &w : s.sink_writes)
+      if (std::strcmp(w.kind, kind) == 0)
+        hw.cfg_put(w.cell, w.mask ? hw.cell(w.cell) ^ w.mask : w.value);
+  };
   ::testing::internal::CaptureStderr();
   size_t next_write = 0;
   for (; run.steps < scenario_instructions; run.steps++) {
