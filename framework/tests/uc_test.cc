@@ -406,7 +406,9 @@ struct Trace : Run
   Trace()
   {
     char tmpl[] = "/tmp/fwtrace.XXXXXX";
-    dir = mkdtemp(tmpl);
+    const char *d = mkdtemp(tmpl);
+    EXPECT_NE(d, nullptr);
+    dir = d ? d : ".";
     old = getcwd(nullptr, 0);
     EXPECT_EQ(chdir(dir.c_str()), 0);
   }
