@@ -25,9 +25,18 @@ struct logging_hw : cl_hw
     ticked += cycles;
     return 0;
   }
+  void partner_event(cl_hw *from, unsigned int what, uintptr_t param) override
+  {
+    char b[96];
+    snprintf(b, sizeof b, "%s<-%s %u %lx", get_hw_name(), from->get_hw_name(), what,
+             (unsigned long)param);
+    if (heard)
+      heard->push_back(b);
+  }
   int size;
   int ticked = 0;
   std::vector<cl_hw *> told;
+  std::vector<std::string> *heard = nullptr;
 };
 
 struct Elements : ::testing::Test
@@ -114,6 +123,108 @@ TEST_F(Elements, PartnersBindWhenTheirElementJoins)
   EXPECT_EQ(uc.find_named_hw("b", 1, &pos), b);
   EXPECT_EQ(pos, uc.hw_count() - 1);
   EXPECT_EQ(uc.hw_at(uc.hw_count()), nullptr);
+}
+
+// Cell 4 counts the reads that reach it; the others keep what was stored.
+struct listed_hw : logging_hw
+{
+  listed_hw(cl_uc *u) : logging_hw(u, 4, 1, "uart", 5) {}
+  t_mem cfg_write(cl_memory_cell *cell, int index, t_mem *val) override
+  {
+    if (index == 4 && !val)
+      cell->set(++reads);
+    return index == 4 ? cell->get() : cl_hw::cfg_write(cell, index, val);
+  }
+  const char *cfg_help(t_addr index) override
+  {
+    static const char *const help[] = { nullptr, "Letter", "Wide", "Bell", "Reads" };
+    return index && index < 5 ? help[index] : cl_hw::cfg_help(index);
+  }
+  t_mem reads = 0;
+};
+
+TEST_F(Elements, ConfigurationListingReadsEveryCellThroughItsHooks)
+{
+  auto *h = new listed_hw(&uc);
+  uc.init_and_add_hw(h);
+  h->set_name("serial one");   // the listing names the object, not the element
+  h->cfg_set(0, 0);            // raw: still ticking, so the listing reads 1
+  h->cfg_set(1, 'A');
+  h->cfg_set(2, 0x1C1);        // no character, though its low byte is one
+  h->cfg_set(3, 7);
+  tagged_console con;
+  h->print_cfg_info(&con);
+  h->print_cfg_info(&con);
+  const std::string row0 = "{dump_address:0x00 }{dump_number:00000001 }{dump_char:.} "
+                           "Turn ticking of this peripheral on/off (bool, RW)\n";
+  const std::string rows = "{dump_address:0x01 }{dump_number:00000041 }{dump_char:A} Letter\n"
+                           "{dump_address:0x02 }{dump_number:000001c1 }{dump_char:.} Wide\n"
+                           "{dump_address:0x03 }{dump_number:00000007 }{dump_char:.} Bell\n";
+  EXPECT_EQ(con.text, "Configuration memory of serial one\n" + row0 + rows +
+                        "{dump_address:0x04 }{dump_number:00000001 }{dump_char:.} Reads\n"
+                        "Configuration memory of serial one\n" + row0 + rows +
+                        "{dump_address:0x04 }{dump_number:00000002 }{dump_char:.} Reads\n");
+  EXPECT_EQ(h->cfg_get(0), 1u);   // the read refreshed the on cell
+}
+
+TEST_F(Elements, PartnersHearEventsInTheirListOrder)
+{
+  std::vector<std::string> heard;
+  auto *a = new logging_hw(&uc, 4, 0, "a");
+  auto *b = new logging_hw(&uc, 8, 1, "b");
+  auto *c = new logging_hw(&uc, 8, 2, "c");
+  for (logging_hw *h : { a, b, c }) {
+    h->heard = &heard;
+    uc.init_and_add_hw(h);
+  }
+  EXPECT_EQ(a->make_partner(8, 2), c);
+  EXPECT_EQ(a->make_partner(9, 0), nullptr);   // never bound: forwards nothing
+  EXPECT_EQ(a->make_partner(8, 1), b);
+  a->inform_partners(7, 0xBEEF);
+  EXPECT_EQ(heard, (std::vector<std::string>{ "c<-a 7 beef", "b<-a 7 beef" }));
+  heard.clear();
+  b->inform_partners(1, 2);   // b has no partners of its own
+  EXPECT_TRUE(heard.empty());
+
+  // A reference forwards for the element of its own choosing, naming the
+  // element it was given as the sender.
+  cl_partner_hw p(&uc, 8, 1);
+  p.forward_event(c, 3, 4);
+  EXPECT_TRUE(heard.empty());   // unbound
+  p.offer(b);
+  p.forward_event(c, 3, 4);
+  EXPECT_EQ(heard, std::vector<std::string>{ "b<-c 3 4" });
+}
+
+TEST_F(Elements, PartnerRefreshLooksTheElementUpAgain)
+{
+  auto *b = new logging_hw(&uc, 8, 1, "b");
+  uc.init_and_add_hw(b);
+  uc.init_and_add_hw(new logging_hw(&uc, 8, 2, "c"));
+  const struct
+  {
+    int id, number;
+    bool bind_first;   // offered b before the refresh
+    bool b_listed;     // b still in the controller's list
+    cl_hw *found, *bound;
+  } cases[] = {
+    { 8, 1, false, true, b, b },        // never offered: found and bound
+    { 8, 3, false, true, nullptr, nullptr },
+    { 9, 1, false, true, nullptr, nullptr },
+    { 8, 1, true, false, nullptr, b },  // gone from the list: the binding stays
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.id * 100 + k.number);
+    cl_partner_hw p(&uc, k.id, k.number);
+    if (k.bind_first)
+      p.offer(b);
+    if (!k.b_listed)
+      uc.hws->remove_item(b);
+    EXPECT_EQ(p.refresh(), k.found);
+    EXPECT_EQ(p.hw(), k.bound);
+    if (!k.b_listed)
+      uc.hws->add(b);
+  }
 }
 
 TEST_F(Elements, RegisteredCellsCallTheHooks)

@@ -2,7 +2,9 @@
 #ifndef FRAMEWORK_TESTS_TEST_SUPPORT_H
 #define FRAMEWORK_TESTS_TEST_SUPPORT_H
 
+#include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +73,55 @@ struct file_console
   }
   FILE *file;
   cl_console console;
+};
+
+// A console that keeps what is printed: a coloured piece as {colour:text},
+// a colour switch as {=colour}, a display value as [value|format], a line
+// taken from its waiting input as <read line>.
+struct tagged_console : cl_console_base
+{
+  tagged_console() : cl_console_base(nullptr) {}
+  cl_f *output() override { return nullptr; }
+  cl_f *input() override { return nullptr; }
+  int vprintf(const char *format, va_list ap) override
+  {
+    char b[512];
+    int n = vsnprintf(b, sizeof b, format, ap);
+    text += b;
+    return n;
+  }
+  int color_vprintf(const char *color, const char *format, va_list ap) override
+  {
+    text += std::string("{") + color + ":";
+    int n = vprintf(format, ap);
+    text += "}";
+    return n;
+  }
+  int color_printf(const char *color, const char *format, ...) override
+  {
+    va_list ap;
+    va_start(ap, format);
+    int n = color_vprintf(color, format, ap);
+    va_end(ap);
+    return n;
+  }
+  void set_color(const char *color) override { text += std::string("{=") + color + "}"; }
+  bool has_input() override { return !waiting.empty(); }
+  chars read_line() override
+  {
+    chars l(waiting.front().c_str());
+    text += "<read " + waiting.front() + ">";
+    waiting.pop_front();
+    return l;
+  }
+  void print_expression_result_fmt(uint32_t value, const chars &fmt) override
+  {
+    char b[64];
+    snprintf(b, sizeof b, "[%u|%s]", value, fmt.c_str() ? fmt.c_str() : "");
+    text += b;
+  }
+  std::string text;
+  std::deque<std::string> waiting;
 };
 
 // The application as the controller sees it: a commander whose executing

@@ -2,7 +2,13 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/vars.h"
 #include "test_support.h"
@@ -209,6 +215,255 @@ TEST_F(Run, QuitOptionRequestsExitAfterAStop)
   EXPECT_TRUE(sim.state & SIM_QUIT);
 }
 
+TEST_F(Run, UserStopTakesTheWaitingLineBeforeTheReport)
+{
+  const struct
+  {
+    int code;
+    bool waiting;
+    std::string text;
+  } cases[] = {
+    { 105, true, "<read step>{=debug}\nStop at 0x000000: (105) User stopped\n{answer:F 0x000000\n}" },
+    { 105, false, "{=debug}\nStop at 0x000000: (105) User stopped\n{answer:F 0x000000\n}" },
+    { 110, true, "{=debug}\nStop at 0x000000: (110) Program stopped itself\n{answer:F 0x000000\n}" },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code * 10 + c.waiting);
+    tagged_console con;
+    if (c.waiting)
+      con.waiting.push_back("step");
+    sim.start(&con, 0);
+    sim.stop(c.code);
+    EXPECT_EQ(con.text, c.text);
+    EXPECT_EQ(con.waiting.size(), c.code == 105 ? 0u : size_t(c.waiting));
+    EXPECT_FALSE(con.get_flag(CONS_FROZEN));
+  }
+}
+
+TEST_F(Run, BreakpointStopBeepsBeforeItsCommands)
+{
+  const struct
+  {
+    bool beep;
+    t_addr brk_at;   // PC stays 0
+    const char *before;
+  } cases[] = {
+    { true, 0, "\a<info>" },
+    { false, 0, "<info>" },
+    { true, 5, "" },   // no breakpoint at PC: no beep, no commands
+  };
+  app.on_command = [this] { app.out.console.printf("<%s>", app.commands.back().c_str()); };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.beep * 10 + int(c.brk_at));
+    app.option("beep_break")->set_bool(c.beep);
+    auto *b = new cl_fetch_brk(uc().rom(), uc().next_brk_number(), c.brk_at, brk_permanent, 1);
+    b->commands = "info";
+    uc().fbrk->add_bp(b);
+    const size_t at = app.text().size();
+    sim.start(&app.out.console, 0);
+    sim.steps_done = 7;
+    sim.stop(104);
+    EXPECT_EQ(app.text().substr(at),
+              std::string(c.before) + "\nStop at 0x000000: (104) Breakpoint\nNo registers\nF 0x000000\n");
+    EXPECT_EQ(sim.steps_done, 0u);
+    uc().remove_all_brk();
+  }
+}
+
+TEST_F(Run, UnimplementedInstructionStopsTheRun)
+{
+  uc().load({ 0, 4 });   // 04 has no handler
+  EXPECT_EQ(run(), 2);
+  EXPECT_EQ(uc().PC, 1u);
+  EXPECT_EQ(app.text(), "\nStop at 0x000001: (111) Instruction is still executing\nF 0x000001\n");
+}
+
+TEST_F(Run, StartEmulationFreezesTheConsoleAndCountsFromNow)
+{
+  uc().tick(5);
+  sim.steps_done = 3;
+  EXPECT_EQ(sim.start_emulation(&app.out.console), 5u);
+  EXPECT_EQ(sim.state, unsigned(SIM_START_EMU));   // requested, not yet running
+  EXPECT_EQ(sim.steps_done, 3u);
+  EXPECT_EQ(app.commander->get_frozen_console(), &app.out.console);
+  EXPECT_TRUE(app.out.console.get_flag(CONS_FROZEN));
+  uc().tick(4);
+  sim.stop(109);
+  EXPECT_EQ(app.text(), "\nStop at 0x000000: (109) stepped 4 ticks\nNo registers\nF 0x000000\n");
+
+  sim.state = 0;
+  EXPECT_EQ(sim.start_emulation(nullptr), 9u);
+  EXPECT_EQ(app.commander->get_frozen_console(), nullptr);
+
+  test_app other;
+  cl_sim bare(&other);   // never initialised: no controller
+  EXPECT_EQ(bare.start_emulation(&other.out.console), 0u);
+  EXPECT_EQ(bare.state, 0u);
+  EXPECT_FALSE(other.out.console.get_flag(CONS_FROZEN));
+}
+
+// An element that counts the cycles it is ticked.
+struct counting_hw : cl_hw
+{
+  explicit counting_hw(cl_uc *u) : cl_hw(u, 0, 0, "counter") {}
+  int tick(int cycles) override
+  {
+    ticked += cycles;
+    return 0;
+  }
+  int ticked = 0;
+};
+
+using step_op = int (cl_uc::*)();
+const struct
+{
+  const char *name;
+  step_op step;
+  bool exact;
+} step_paths[] = {
+  { "exact", &cl_uc::do_instruction, true },
+  { "fast", &cl_uc::do_instruction_fast, false },
+};
+
+// The fast step destroys the errors of the instruction without a word and
+// leaves its events alone; the exact step reports both and stops the run.
+TEST_F(Run, FastStepDropsErrorsAndEventsUnreported)
+{
+  auto *hw = new counting_hw(&uc());
+  uc().init_and_add_hw(hw);
+  uc().ebrk->add_bp(uc().make_event_brk_at(brk_permanent, uc().rom(), 'w', 0x40, 1));
+  cl_error_class *memory = find_error_class("memory");
+  memory->on = err_on;
+  for (const auto &p : step_paths) {
+    SCOPED_TRACE(p.name);
+    uc().reset();
+    uc().hist->clear();
+    hw->ticked = 0;
+    uc().load({ 3, 0xF0, 3, 0x40 });
+    const size_t at = app.text().size();
+
+    sim.start(&app.out.console, 0);
+    EXPECT_EQ((uc().*p.step)(), 0);   // the invalid address 0xF0
+    EXPECT_EQ(uc().errors->count, 0);
+    EXPECT_EQ(sim.running(), !p.exact);
+    std::string t = app.text().substr(at);
+    if (p.exact) {
+      EXPECT_EQ(t.find("error: invalid address 0xf0 in memory rom.\nErroneous instruction: "), 0u) << t;
+      EXPECT_NE(t.find("\nStop at 0x000002: (108) F 0x000002\n"), std::string::npos) << t;
+    } else {
+      EXPECT_EQ(t, "");
+    }
+
+    const size_t at2 = app.text().size();
+    sim.start(&app.out.console, 0);
+    EXPECT_EQ((uc().*p.step)(), 0);   // the write event at 0x40
+    EXPECT_EQ(sim.running(), !p.exact);
+    EXPECT_EQ(app.text().substr(at2),
+              p.exact ? "\nStop at 0x000004: (112) Event break\nNo registers\nF 0x000004\n"
+                        "Event `write' at rom[0x40]\n"
+                      : "");
+    EXPECT_EQ(uc().rom()->get(0x40), 0x55u);
+    EXPECT_EQ(hw->ticked, 6);   // both advance the hardware
+    EXPECT_EQ(uc().hist->used(), p.exact ? 2 : 0);   // only the exact step records
+    sim.stop(0);
+  }
+  memory->on = err_off;
+}
+
+// In Idle no instruction runs; the hardware advances by the cycles of the
+// last instruction, the tickers and the instruction count do not.
+TEST_F(Run, IdleStepsTickTheHardwareByTheLastInstruction)
+{
+  auto *hw = new counting_hw(&uc());
+  uc().init_and_add_hw(hw);
+  const struct
+  {
+    std::initializer_list<t_mem> program;
+    int cycles;
+  } programs[] = { { { 0 }, 1 }, { { 3, 0x40 }, 3 } };
+  for (const auto &p : step_paths)
+    for (const auto &g : programs) {
+      SCOPED_TRACE(std::string(p.name) + " " + std::to_string(g.cycles));
+      uc().reset();
+      hw->ticked = 0;
+      uc().load(g.program);
+      (uc().*p.step)();
+      const t_addr pc = uc().PC;
+      uc().state = stIDLE;
+      EXPECT_EQ((uc().*p.step)(), 0);
+      EXPECT_EQ((uc().*p.step)(), 0);
+      EXPECT_EQ(hw->ticked, 3 * g.cycles);
+      EXPECT_EQ(uc().PC, pc);
+      EXPECT_EQ(uc().inst_exec, 1u);
+      EXPECT_EQ(uc().ticks->get_ticks(), g.cycles);
+    }
+}
+
+// The trace goes to "addr.txt" in the working directory: a fresh temporary
+// one for the test.
+struct Trace : Run
+{
+  Trace()
+  {
+    char tmpl[] = "/tmp/fwtrace.XXXXXX";
+    const char *d = mkdtemp(tmpl);
+    EXPECT_NE(d, nullptr);
+    dir = d ? d : ".";
+    old = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~Trace() override
+  {
+    EXPECT_EQ(chdir(old), 0);
+    free(old);
+    std::string f = dir + "/addr.txt";
+    rmdir(f.c_str());
+    unlink(f.c_str());
+    rmdir(dir.c_str());
+  }
+  static std::string file()
+  {
+    std::ifstream in("addr.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir;
+  char *old;
+};
+
+TEST_F(Trace, EachStepWritesCyclesAndPcWhileBitZeroIsSet)
+{
+  uc().load({ 0, 0, 0, 0, 0, 0 });
+  {
+    std::ofstream("addr.txt") << "old trace\n";
+  }
+  app.trace = 2;   // other bits write nothing
+  uc().do_instruction();
+  EXPECT_EQ(file(), "old trace\n");
+
+  unlink("addr.txt");
+  ASSERT_EQ(mkdir("addr.txt", 0700), 0);   // cannot be opened: the line is lost
+  app.trace = 3;
+  app.cyc = 0x10;
+  uc().do_instruction();
+  ASSERT_EQ(rmdir("addr.txt"), 0);
+  {
+    std::ofstream("addr.txt") << "old trace\n";
+  }
+
+  app.cyc = 0x1A;
+  uc().do_instruction();   // opens it, replacing the old one
+  app.cyc = 0x2BC;
+  uc().do_instruction_fast();   // writes nothing
+  uc().do_instruction();
+  EXPECT_EQ(file(), "1a 0x000002\n2bc 0x000004\n");   // flushed while open
+  app.trace = 0;
+  uc().do_instruction();
+  EXPECT_EQ(file(), "1a 0x000002\n2bc 0x000004\n");
+  EXPECT_EQ(uc().hist->used(), 5);   // every exact step is in the history
+}
+
 // ------------------------------------------------------------ interrupts
 
 struct Interrupts : Run
@@ -331,6 +586,35 @@ TEST_F(Interrupts, RequestAndClearFollowTheRequestValue)
   src->set_ie_value(0);
   uc().rom()->set(0x70, 0);
   EXPECT_TRUE(src->enabled());
+}
+
+TEST_F(Interrupts, InactiveSourceIsSkippedWhileItsHookStillRaisesPending)
+{
+  src->deactivate();
+  uc().irq_pending = false;
+  uc().rom()->write(0x71, 1);
+  EXPECT_TRUE(uc().irq_pending);   // the hook does not ask whether it is active
+  EXPECT_EQ(uc().select_interrupt(), 0);
+  EXPECT_EQ(uc().it_levels->count, 1);
+  EXPECT_FALSE(uc().irq_pending);          // no candidate in the scan
+  EXPECT_EQ(uc().rom()->get(0x71), 1u);    // the request stays
+
+  // The scan goes on past an inactive source to the next one.
+  cl_it_src *newer = add_source(7, "seven");
+  newer->deactivate();
+  src->activate();
+  uc().select_interrupt();
+  ASSERT_EQ(uc().it_levels->count, 2);
+  EXPECT_EQ(static_cast<it_level *>(uc().it_levels->at(0))->source, src);
+}
+
+TEST_F(Interrupts, UnimplementedInstructionStillTakesAnInterrupt)
+{
+  uc().load({ 4 });
+  uc().rom()->write(0x71, 1);
+  EXPECT_EQ(uc().do_instruction(), 111);
+  EXPECT_EQ(uc().it_levels->count, 2);
+  EXPECT_EQ(uc().PC, 0u);
 }
 
 // --------------------------------------------------------------- tickers
@@ -477,6 +761,80 @@ TEST_F(Run, HistoryPrintsRepeatCounts)
   std::string t = app.text().substr(before.size());
   // 38 characters of disassembly, padded to the next multiple of 8.
   EXPECT_EQ(t, "0x00    01 uc::disass() unimplemented\n  (4 times)\n");
+}
+
+// A controller whose disassembly is the address alone.
+struct short_dis : toy::controller
+{
+  short_dis() : toy::controller(nullptr) {}
+  int print_disassembly(t_addr a, cl_console_base *con, bool) override
+  {
+    return con->printf("at %x", unsigned(a));
+  }
+};
+
+TEST(History, ForwardTakesTheNewestCountBackwardPrintsAll)
+{
+  test_app app;
+  short_dis uc;
+  uc.init();
+  for (auto [addr, times] : { std::pair{ 1, 1 }, { 2, 3 }, { 0x13, 10 } })
+    for (int i = 0; i < times; i++) {
+      uc.PC = addr;
+      uc.hist->record();
+    }
+  const struct
+  {
+    bool forward;
+    int count;
+    const char *text;
+  } cases[] = {
+    { true, 2, "at 2    (3 times)\n{=answer}at 13   (10 times)\n" },
+    { true, 5, "at 1\n{=answer}at 2    (3 times)\n{=answer}at 13   (10 times)\n" },
+    { false, 2, "at 13   (10 times)\n{=answer}at 2    (3 times)\n{=answer}at 1\n" },
+    { false, 1, "at 13   (10 times)\n{=answer}at 2    (3 times)\n{=answer}at 1\n" },
+    { false, 0, "" },
+    { true, 0, "" },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.forward * 100 + c.count);
+    tagged_console con;
+    uc.hist->print(&con, c.forward, c.count);
+    EXPECT_EQ(con.text, c.text);
+  }
+}
+
+// Displays print on the console given, else on the frozen one, else on
+// the one executing a command; each value in its display's format.
+TEST(Displays, ValuesPrintInTheirFormatOnTheChosenConsole)
+{
+  test_app app;
+  app.value = 7;
+  cl_display_list l;
+  l.add(new cl_display("x", ""));
+  l.add(new cl_display("y", "/x"));
+  const std::string shown = "{=answer}1: x = [7|]2:/x y = [7|/x]";
+  tagged_console given, frozen, executing;
+  const struct
+  {
+    cl_console_base *arg, *frozen, *executing;
+    tagged_console *expect;   // null: printed nowhere
+  } cases[] = {
+    { &given, &frozen, &executing, &given },
+    { nullptr, &frozen, &executing, &frozen },
+    { nullptr, nullptr, &executing, &executing },
+    { nullptr, nullptr, nullptr, nullptr },
+  };
+  for (const auto &c : cases) {
+    for (tagged_console *t : { &given, &frozen, &executing })
+      t->text.clear();
+    app.commander->set_frozen_console(c.frozen);
+    app.commander->actual_console = c.executing;
+    l.print_values(c.arg);
+    for (tagged_console *t : { &given, &frozen, &executing })
+      EXPECT_EQ(t->text, t == c.expect ? shown : "");
+  }
+  l.free_all();
 }
 
 // ------------------------------------------------------------ controller
