@@ -14,16 +14,11 @@ bool is_banked_call_or_return(t_mem opcode)
   return opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
 }
 
-void print_to_stderr(const xt_line &line)
-{
-  fwrite(line.text, 1, size_t(line.length), stderr);
-}
-
 // The refusal's line, apart from the run step: its text buffer would
 // otherwise enlarge the step's frame.
 [[gnu::noinline, gnu::cold]] void refuse_banked_call(t_addr pc)
 {
-  print_to_stderr(xt_banked_call_line(pc));
+  xt_banked_call_line(pc).print();
 }
 
 }  // namespace

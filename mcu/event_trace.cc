@@ -32,7 +32,7 @@ void xt_boot_hw::emit_event(const char *kind, uint32_t channel, uint32_t value)
     printed_events++;
   if (printed_events <= xt_event_print_limit) {
     const xt_line line = xt_event_line({ kind, channel, value, bus_cycles, pc });
-    fwrite(line.text, 1, size_t(line.length), stdout);
+    line.print(stdout);
   } else if (!model_fault) {
     report_unmodelled(xt_event_limit_register, xt_unmodelled::event_trace_limit);
   }

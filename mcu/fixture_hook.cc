@@ -16,8 +16,7 @@ t_mem xt_boot_hw::cfg_write(cl_memory_cell *cell, int index, t_mem *val)
   const xt_fixture_write w =
     xt_check_fixture_write(unsigned(index), *val, fixture, sci[0].rx_queue.size(), sci[1].rx_queue.size());
   for (unsigned i = 0; i < w.refusal_count; i++) {
-    const xt_line line = xt_fixture_refusal_line(w.refusals[i], unsigned(index));
-    fwrite(line.text, 1, size_t(line.length), stderr);
+    xt_fixture_refusal_line(w.refusals[i], unsigned(index)).print();
   }
   *val = w.value;
   switch (w.action) {

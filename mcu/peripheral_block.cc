@@ -15,11 +15,6 @@ constexpr char storage_space_name[] = "eeprom";
 constexpr char storage_chip_name[] = "eeprom_chip";
 constexpr char unexpected_register_storage[] = "Unexpected MCU register storage";
 
-void print_to_stderr(const xt_line &line)
-{
-  fwrite(line.text, 1, size_t(line.length), stderr);
-}
-
 }  // namespace
 
 xt_boot_hw::xt_boot_hw(xt_cpu *acontroller) : cl_hw(acontroller, 0, 0, "xtboot"), controller(acontroller) {}
@@ -253,7 +248,7 @@ void xt_boot_hw::report_unmodelled(uint32_t address, const char *text)
 {
   if (model_fault)
     return;
-  print_to_stderr(xt_unmodelled_line(text, address, instruction_address()));
+  xt_unmodelled_line(text, address, instruction_address()).print();
   model_fault = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 // One formatted line, terminated by a new line (cut short if it overflows).
@@ -15,6 +16,7 @@ struct xt_line
 
   const char *c_str() const { return text; }
   std::string_view view() const { return { text, std::size_t(length) }; }
+  void print(FILE *to = stderr) const { fwrite(text, 1, std::size_t(length), to); }
 };
 
 // What an unmodelled access or feature is reported as.
