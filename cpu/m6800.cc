@@ -92,6 +92,7 @@ int cl_m6800::init()
   install_cc_operator();
   registers_stacked = false;
   index_cell = &cell_IX;
+  cell_IX.short_name = "X";
   return 0;
 }
 
@@ -766,6 +767,7 @@ int cl_m68hcbase::init()
   cl_m6800::init();
   register_cell_var(&cell_IY, &IY, "IY", "CPU register IY");
   register_cell_var(&cell_D, &acc, "D", "CPU register D");
+  cell_IY.short_name = "Y";
   for (int i = 0; i < 256; i++)
     m68hc_prefixed_dispatch[i] = prefixed_runs_page0(i) ? page0_dispatchers[i] : prefixed_dispatchers[i];
   return 0;
