@@ -689,7 +689,16 @@ int cl_m6800::exec_op_10(t_mem) { return sub8_with_carry(&cell_A, acc.B, 0); }  
 
 int cl_m6800::exec_op_11(t_mem) { return cmp8(acc.A, acc.B); }   // CBA
 
-int cl_m6800::exec_op_19(t_mem) { return write_result(&cell_A, m6800_daa(acc.A, CC)); }   // DAA
+// DAA: CC stored and written through its cell, then A the same way.
+int cl_m6800::exec_op_19(t_mem)
+{
+  const alu8 r = m6800_decimal_adjust(acc.A, CC);
+  CC = r.cc;
+  write_cc(r.cc);
+  acc.A = r.result;
+  cell_A.write(r.result);
+  return resGO;
+}
 
 int cl_m6800::exec_op_1B(t_mem) { return add8_with_carry(&cell_A, acc.B, 0); }   // ABA
 

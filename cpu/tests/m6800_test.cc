@@ -168,6 +168,12 @@ TEST_F(M6800Test, FlagsOfRepresentativeCases)
     { "daa",            0x41, 0,    0,      base | H,        0,    0x47, 0,    0,      base | H,                0 },
     { "daa",            0x9A, 0,    0,      base,            0,    0x00, 0,    0,      base | Z | C,            0 },
     { "daa",            0x15, 0,    0,      base | C,        0,    0x75, 0,    0,      base | C,                0 },
+    { "daa",            0x15, 0,    0,      base | H,        0,    0x1B, 0,    0,      base | H,                0 },
+    { "daa",            0xFA, 0,    0,      base,            0,    0x60, 0,    0,      base | C,                0 },
+    { "daa",            0x99, 0,    0,      base | V,        0,    0x99, 0,    0,      base | N | V,            0 },
+    // Bytes no BCD addition leaves: the adjustment still follows its steps.
+    { "daa",            0x3C, 0,    0,      base | H,        0,    0x42, 0,    0,      base | H,                0 },
+    { "daa",            0xA5, 0,    0,      base | C,        0,    0x05, 0,    0,      base | C,                0 },
     { "lsra",           0x01, 0,    0,      base,            0,    0x00, 0,    0,      base | Z | V | C,        0 },
     { "lsrb",           0,    0x80, 0,      base | N | C,    0,    0,    0x40, 0,      base,                    0 },
     { "rora",           0x01, 0,    0,      base | C,        0,    0x80, 0,    0,      base | N | C,            0 },
@@ -376,6 +382,44 @@ TEST_F(M6800Test, WaiStacksBeforeTheInterruptAndAnInterruptAloneStacksOnAcceptan
   expect_frame(stack_top, 0x1002, 0x3344, 0x11, 0x22, 0xC0);
   EXPECT_EQ(nop.cycles, 2u + 7u);
   EXPECT_EQ(nop.writes, 0u);
+}
+
+// The single-bit instructions change the stored CC byte itself: past the
+// cell's read-only flag and past its operator, which would set bits 7 and 6.
+// TAP, which writes through the cell, changes nothing there.
+TEST_F(M6800Test, CcBitInstructionsBypassAReadOnlyCcCellAndItsOperator)
+{
+  const struct
+  {
+    const char *line;
+    uint8_t before, after;
+  } rows[] = {
+    { "clv", 0x3F, 0x3D }, { "sev", 0x00, 0x02 }, { "clc", 0x3F, 0x3E },
+    { "sec", 0x00, 0x01 }, { "cli", 0x3F, 0x2F }, { "sei", 0x00, 0x10 },
+    { "tap", 0x00, 0x00 },
+  };
+  std::vector<std::string> lines;
+  for (const auto &row : rows)
+    lines.push_back(row.line);
+  ASSERT_EQ(load_slots(lines).size(), std::size(rows));
+  uc.cell_CC.set_flag(RO, true);
+  for (size_t i = 0; i < std::size(rows); i++) {
+    SCOPED_TRACE(rows[i].line);
+    set_registers(0x55, 0, 0, stack_top, rows[i].before);
+    EXPECT_EQ(step(slot(i)).stop, resGO);
+    EXPECT_EQ(unsigned(uc.CC), unsigned(rows[i].after));
+  }
+}
+
+TEST_F(M6800Test, IndexedJumpWrapsAtTheTopOfMemory)
+{
+  ASSERT_EQ(load_slots({ "jmp 0x20,x" }).size(), 1u);
+  set_registers(0, 0, 0xFFF0, stack_top, 0xC0);
+  const step_result r = step(slot(0));
+  EXPECT_EQ(r.stop, resGO);
+  EXPECT_EQ(uc.PC, 0x0010u);
+  EXPECT_EQ(uc.SP, stack_top);
+  EXPECT_EQ(r.cycles, 4u);
 }
 
 }  // namespace
