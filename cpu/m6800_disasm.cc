@@ -1,6 +1,7 @@
 #include "cpu/m6800_disasm.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -108,9 +109,14 @@ const dis_row m6800_dis_rows[m6800_dis_row_count + 1] = {
 namespace {
 
 // Appends printf-style text; the format is always a literal of this file.
-template <class... Args> void append(std::string &out, const char *format, Args... args)
+__attribute__((format(printf, 2, 3))) void append(std::string &out, const char *format, ...)
 {
-  out += chars("", format, args...).c_str();
+  chars piece;
+  va_list args;
+  va_start(args, format);
+  piece.vformat(format, args);
+  va_end(args);
+  out += piece.c_str();
 }
 
 }  // namespace
