@@ -179,10 +179,8 @@
 
     const powered = s.loaded === true;
     $('engine-panel').classList.toggle('off', !powered);
-    document.body.classList.toggle('powered', powered);
     $('meter-warning-lamp').classList.toggle('lit', at(s, 'bike', 'meter', 'warning') === true);
     setText('runtime-error', plain(s.error));
-    $('runtime-error').classList.toggle('shown', plain(s.error) !== '');
 
     const trace = Array.isArray(s.trace) ? s.trace.slice(-TRACE_ROWS) : [];
     fillRows('trace-rows', trace.map((e) =>
