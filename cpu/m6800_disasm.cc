@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "cpu/m6800.h"
 #include "framework/memory.h"
 
