@@ -27,10 +27,11 @@ struct ram_facts {
   uint32_t pitch;        // P, P+1: tooth interval in timer ticks, big-endian
   uint32_t inhibit;      // I: bit 0 ignition and injection held by the immobiliser
   uint32_t complete;     // C: bit 7 the immobiliser accepted the key
+  uint32_t faults;       // F..F+3: bitmap of the active faults
 };
 
-inline constexpr ram_facts ram_5000 = {0x0BCE, 0x0BFE, 0x0A2E, 0x0D08, 0x0D06};
-inline constexpr ram_facts ram_4800 = {0x0BF0, 0x0C20, 0x0A38, 0x0D21, 0x0D1F};
+inline constexpr ram_facts ram_5000 = {0x0BCE, 0x0BFE, 0x0A2E, 0x0D08, 0x0D06, 0x08AF};
+inline constexpr ram_facts ram_4800 = {0x0BF0, 0x0C20, 0x0A38, 0x0D21, 0x0D1F, 0x08B1};
 
 struct image_case {
   std::string id;
