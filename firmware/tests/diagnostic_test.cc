@@ -247,6 +247,26 @@ TEST_P(FirmwareWorkshop, FaultsStoredReadErasedAndTheCoilTest) {
     }
   }
   EXPECT_EQ(meter.value, 0) << "the test is over";
+
+  // No repeat while the switch stays on, none with it off, none for an item
+  // without a test.
+  const auto coil_edges_from = [&](std::size_t index) {
+    std::size_t n = 0;
+    for (std::size_t i = index; i < bench.events.size(); i++)
+      n += bench.events[i].kind == xt_event_output && bench.events[i].channel == 3;
+    return n;
+  };
+  std::size_t mark = bench.events.size();
+  meter.steps(20);
+  meter.set_run(false);
+  meter.steps(20);
+  EXPECT_EQ(coil_edges_from(mark), 0u);
+  meter.step_diagnostic(+1);
+  ASSERT_EQ(meter.id, 36);
+  mark = bench.events.size();
+  meter.set_run(true);
+  meter.steps(20);
+  EXPECT_EQ(coil_edges_from(mark), 0u);
   EXPECT_FALSE(bench.hw->model_fault);
 }
 
