@@ -12,8 +12,10 @@
 
 #include "emulator/http.h"
 #include "emulator/startup.h"
+#include "emulator/tests/crafted_root.h"
 
 namespace fs = std::filesystem;
+using crafted::file_text;
 using nlohmann::json;
 
 extern char** environ;
@@ -24,14 +26,6 @@ const std::string token = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF01234
 const std::string csp =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "frame-ancestors 'none'; base-uri 'none'";
-
-std::string file_text(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void write_file(const fs::path& path, const std::string& text)
 {
