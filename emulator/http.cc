@@ -167,9 +167,11 @@ void handle_exception(const httplib::Request&, httplib::Response& response, std:
   }
 }
 
+httplib::TaskQueue* make_task_queue() { return new httplib::ThreadPool(pool_threads); }
+
 void configure_http_server(httplib::Server& server, const HttpSite& site)
 {
-  server.new_task_queue = [] { return new httplib::ThreadPool(pool_threads); };
+  server.new_task_queue = make_task_queue;
   server.set_payload_max_length(request_body_limit);
   server.set_default_headers(default_headers());
   server.set_socket_options(reuse_address_only);

@@ -75,6 +75,9 @@ void handle_action(const httplib::Request& request, httplib::Response& response,
 void handle_exception(const httplib::Request& request, httplib::Response& response,
                       std::exception_ptr failure) noexcept;
 
+// The server's task queue: a pool of four threads with no limit on waiting jobs.
+httplib::TaskQueue* make_task_queue();
+
 // Settings, guards and routes; the handlers keep a reference to the site.
 void configure_http_server(httplib::Server& server, const HttpSite& site);
 
