@@ -215,3 +215,28 @@ TEST(FirmwareRegistry, CompletenessAtTheEdges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FirmwareRegistry, BuildAndProgramFoldersAreRootsOfTheProjectsImages)
+{
+  const char* source = std::getenv("DA660_SOURCE_DIR");
+  const char* binary = std::getenv("DA660_BINARY_DIR");
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(binary, nullptr);
+  std::ifstream in(fs::path(source) / "firmware/images.json");
+  const json registered = json::parse(in).at("images");
+  const FirmwareRegistry build = read_firmware_registry(binary);
+  const FirmwareRegistry program = read_firmware_registry(fs::path(binary) / "bin");
+  ASSERT_EQ(build.image_list.size(), registered.size());
+  for (std::size_t i = 0; i < registered.size(); ++i) {
+    const json& image = build.image_list[i];
+    EXPECT_EQ(image.at("id"), registered[i].at("id"));
+    EXPECT_EQ(image.at("label"), registered[i].at("label").get<std::string>() + " \xC2\xB7 " +
+                                     registered[i].at("variant").get<std::string>());
+  }
+  EXPECT_EQ(program.image_list, build.image_list);
+  EXPECT_EQ(program.registry, build.registry);
+}
+
+}  // namespace
