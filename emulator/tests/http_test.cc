@@ -484,7 +484,7 @@ TEST_F(HttpServer, OnlyListenerIsTheIpv4Loopback)
   EXPECT_TRUE(listeners("/proc/net/tcp6", port).empty());
 }
 
-TEST(HttpPieces, TraceCsvOfAnEmptyTraceAndOfABadKind)
+TEST(HttpHelpers, TraceCsvOfAnEmptyTraceAndOfABadKind)
 {
   EXPECT_EQ(trace_csv(json::array()), "cycle,kind,channel,value,pc\n");
   try {
@@ -495,7 +495,7 @@ TEST(HttpPieces, TraceCsvOfAnEmptyTraceAndOfABadKind)
   }
 }
 
-TEST(HttpPieces, TokenComparisonNeedsLengthAndEveryByte)
+TEST(HttpHelpers, TokenComparisonNeedsLengthAndEveryByte)
 {
   EXPECT_TRUE(token_matches(token, token));
   EXPECT_FALSE(token_matches("", token));
@@ -509,7 +509,7 @@ TEST(HttpPieces, TokenComparisonNeedsLengthAndEveryByte)
   EXPECT_TRUE(token_matches("", ""));
 }
 
-TEST(HttpPieces, ExceptionHandlerNeverThrows)
+TEST(HttpHelpers, ExceptionHandlerNeverThrows)
 {
   httplib::Request request;
   httplib::Response response;
