@@ -281,6 +281,30 @@ TEST(MainLoop, MainValueOnlyWithM)
   }
 }
 
+TEST(MainLoop, TheConfigurationConsoleRunsFirstToItsEnd)
+{
+  loader::temp_dir dir;
+  std::string a = dir.file("a.hex", ihex(0x00, { 0x11 }));
+  loop_fixture f({ "loop", "-q", a.c_str() });
+  text_console config;
+  f.commander->exclusive_console = &config;
+  std::vector<t_mem> seen;   // what the loaded cell held at each call
+  int config_lines = 0;
+  f.commander->ready = [&](int) {
+    seen.push_back(f.sim->ctl()->rom()->get(0));
+    if (f.commander->exclusive_console) {
+      if (++config_lines == 3)
+        f.commander->exclusive_console = nullptr;   // its file has run to the end
+      return true;
+    }
+    return true;
+  };
+  f.app.run();
+  EXPECT_EQ(config_lines, 3);
+  EXPECT_EQ(seen, (std::vector<t_mem>{ 0, 0, 0, 0x11 }));   // loading comes after
+  EXPECT_EQ(f.commander->procs, 4);
+}
+
 TEST(MainLoop, WithoutSimulatorTheCommanderIsPolled)
 {
   app_test::argv_holder v({ "loop", "-q" });
