@@ -1,6 +1,7 @@
 # Builds one firmware image: cmake -P build_image.cmake with
 #   AS, LD, OBJCOPY, TOOL   the HC12 assembler, linker, objcopy and firmware_tool
-#   SOURCE, INCLUDE_DIR     the assembly source and the folder of the generated include
+#   SOURCE, INCLUDE_DIR     the assembly source (its parts in src/ beside it) and the
+#                           folder of the generated include
 #   LINKER_DIR              the folder of the layout linker scripts
 #   ENTRY                   application entry in hex: 5000 or 4800
 #   OPTION, PCN             immobiliser option byte, program control number
@@ -13,12 +14,13 @@ foreach(var AS LD OBJCOPY TOOL SOURCE INCLUDE_DIR LINKER_DIR ENTRY OPTION PCN WO
 endforeach()
 
 get_filename_component(work_dir "${WORK}" DIRECTORY)
+get_filename_component(source_dir "${SOURCE}" DIRECTORY)
 file(MAKE_DIRECTORY "${work_dir}")
 
 execute_process(
   COMMAND "${AS}" -m68hc12
           --defsym ENTRY=0x${ENTRY} --defsym IMMO_OPTION=${OPTION} --defsym PCN=${PCN}
-          -I "${INCLUDE_DIR}" -o "${WORK}.o" "${SOURCE}"
+          -I "${INCLUDE_DIR}" -I "${source_dir}" -o "${WORK}.o" "${SOURCE}"
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(
   COMMAND "${LD}" -m m68hc12elf -T "${LINKER_DIR}/layout_${ENTRY}.ld" -Map "${WORK}.map"

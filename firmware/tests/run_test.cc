@@ -14,71 +14,12 @@
 #include "firmware/tests/bench.h"
 #include "firmware/tests/test_support.h"
 #include "firmware/tools/image.h"
+#include "firmware/tests/run_support.h"
 #include "mcu/fixture_cells.h"
 
 namespace {
 
-constexpr uint64_t reviewed_arrivals = 1000;
-constexpr uint64_t reviewed_checks = 2000000;
-
-struct image_case {
-  std::string id;
-  const firmware_layout* layout;
-  bool immobiliser;
-  uint32_t supply_byte;  // RAM address of the sampled supply's high 8 bits
-};
-
-std::vector<image_case> images() {
-  std::vector<image_case> cases;
-  for (const auto& entry : image_list()) {
-    const auto& layout = layout_for_entry(entry.at("entry").get<std::string>());
-    cases.push_back({entry.at("id").get<std::string>(), &layout, entry.at("option").get<std::string>() == "0x00",
-                     layout.entry == 0x5000 ? 0x0BCEu : 0x0BF0u});
-  }
-  return cases;
-}
-
-// One image of each layout, optionally only among the immobiliser images.
-std::vector<image_case> one_image_per_layout(bool immobiliser_only = false) {
-  std::vector<image_case> picked;
-  for (const auto& c : images())
-    if ((c.immobiliser || !immobiliser_only) &&
-        std::none_of(picked.begin(), picked.end(), [&](const image_case& p) { return p.layout == c.layout; }))
-      picked.push_back(c);
-  return picked;
-}
-
-// Power-on as key-on does it for a fresh engine: the storage initializer,
-// then reset and the key-on context, the run to the reviewed entry, and the
-// vehicle connected.
-void power_on(firmware_bench& bench, const image_case& c) {
-  bench.key_on(bench.run_storage_initializer(*c.layout));
-  bench.run_to(c.layout->reviewed_entry, reviewed_arrivals, reviewed_checks);
-  bench.connect_vehicle();
-}
-
-std::vector<int> frame_of(const std::array<uint8_t, 5>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// The key side of the immobiliser handshake; returns the requests it made.
-std::vector<int> present_key(firmware_bench& bench, bool wrong_key) {
-  std::vector<int> requests;
-  const auto exchange = [&](int request) {
-    requests.push_back(request);
-    return bench.exchange(request);
-  };
-  const auto status = exchange(62);
-  if (status[2] != authentication_status_62) throw std::runtime_error("Authentication exchange differs");
-  if (exchange(61)[2] != authentication_status_61) throw std::runtime_error("Authentication exchange differs");
-  const uint32_t value = authentication_challenge_value(uint8_t(status[0]), uint8_t(status[1]), uint8_t(status[3])) ^
-                         (wrong_key ? 1u : 0u);
-  for (unsigned position : authentication_challenge_positions)
-    if (exchange(0x80 | int((value >> position) & 0x3F)) != frame_of(authentication_ack_frame))
-      throw std::runtime_error("Authentication challenge rejected");
-  const auto outcome = frame_of(wrong_key ? authentication_refuse_frame : authentication_accept_frame);
-  for (int i = 0; i < (wrong_key ? 1 : 4); i++)
-    if (exchange(63) != outcome) throw std::runtime_error("Authentication response differs");
-  return requests;
-}
+using namespace firmware_run;
 
 // The boot code, the start-up and the background loop from reset, with no
 // model fault on the way.

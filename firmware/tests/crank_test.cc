@@ -1,0 +1,223 @@
+// The firmware on a crank wheel turning at a fixed pitch, with the fixture
+// cells written as the plant writes them but no plant behind them: the
+// synchronisation on the missing tooth, one spark and one injection per
+// revolution at fixed teeth, the crank lost when the wheel stops, and the
+// immobiliser holding both outputs until the right key.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "firmware/tests/run_support.h"
+#include "mcu/event_trace.h"
+#include "mcu/fixture_cells.h"
+
+namespace {
+
+using namespace firmware_run;
+
+constexpr unsigned teeth = 11;               // falling edges per revolution
+constexpr uint64_t cycles_per_tick = 32;     // bus cycles per timer tick at the firmware's prescaler
+constexpr uint64_t cycles_per_ms = 16000;
+constexpr unsigned coil = 3;
+constexpr unsigned injector = 6;
+
+// The crank fixture started at a fixed pitch, in the order the plant writes it.
+void start_crank(firmware_bench& bench, uint32_t pitch) {
+  bench.fixture(xt_cell::pt1_run, 0);
+  bench.fixture(xt_cell::pt1_interval, pitch * 32);
+  bench.fixture(xt_cell::pt1_low_width, pitch * 16);
+  bench.fixture(xt_cell::pt1_long_every, 11);
+  bench.fixture(xt_cell::pt1_long_factor, 2);
+  bench.fixture(xt_cell::pt1_edges, 4092);
+  bench.fixture(xt_cell::pt1_run, 1);
+  bench.fixture(xt_cell::pt1_continuous, 1);
+}
+
+void stop_crank(firmware_bench& bench) {
+  bench.fixture(xt_cell::pt1_run, 0);
+  bench.fixture(xt_cell::pt1_continuous, 0);
+  bench.fixture(xt_cell::pt1_pending_interval, 0);
+}
+
+void run_cycles(firmware_bench& bench, uint64_t cycles) {
+  const uint64_t end = bench.hw->bus_cycles + cycles;
+  while (bench.hw->bus_cycles < end) bench.run(5000);
+}
+
+unsigned ram_word(firmware_bench& bench, uint32_t address) {
+  return unsigned(bench.memory(address)) << 8 | bench.memory(address + 1);
+}
+
+// An output edge with the crank-wheel pulse count at its time (revolution k
+// starts at pulse 11k) and the bus cycles since that pulse's falling edge.
+struct output_edge {
+  unsigned channel;
+  unsigned value;
+  unsigned long long cycle;
+  unsigned pulses;
+  unsigned long long after_tooth;
+};
+
+// The output edges from event index `from` on, where the crank fixture was
+// started (its pulse count begins at 0 there).
+std::vector<output_edge> output_edges(const firmware_bench& bench, std::size_t from) {
+  std::vector<output_edge> edges;
+  unsigned pulses = 0;
+  unsigned long long last_fall = 0;
+  for (std::size_t i = from; i < bench.events.size(); i++) {
+    const auto& e = bench.events[i];
+    if (e.kind == xt_event_input && e.channel == 1 && e.value == 0) {
+      pulses++;
+      last_fall = e.cycle;
+    } else if (e.kind == xt_event_output && (e.channel == coil || e.channel == injector)) {
+      edges.push_back({e.channel, e.value, e.cycle, pulses, e.cycle - last_fall});
+    }
+  }
+  return edges;
+}
+
+std::vector<image_case> immobiliser_off_per_layout() {
+  std::vector<image_case> picked;
+  for (const auto& c : images())
+    if (!c.immobiliser && std::none_of(picked.begin(), picked.end(),
+                                       [&](const image_case& p) { return p.layout == c.layout; }))
+      picked.push_back(c);
+  return picked;
+}
+
+// From the first revolution after the gap on, every revolution has one dwell
+// and one spark, one injector opening and closing; the spark and the opening
+// always come at the same tooth, right at its falling edge, and no edge falls
+// inside the gap. The firmware's pitch is the fixture's.
+TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTeeth) {
+  struct pitch_case {
+    uint32_t pitch;
+    unsigned revolutions;
+  };
+  const std::vector<pitch_case> pitches = {{2500, 8}, {417, 30}, {31250, 4}};
+  for (const auto& c : immobiliser_off_per_layout()) {
+    for (const auto& p : pitches) {
+      const std::string what = c.id + " pitch " + std::to_string(p.pitch);
+      firmware_bench bench(built_image(c.id));
+      power_on(bench, c);
+      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << what;
+      const std::size_t from = bench.events.size();
+      start_crank(bench, p.pitch);
+      const uint64_t revolution_cycles = 12ull * p.pitch * cycles_per_tick;
+      ASSERT_NO_THROW(run_cycles(bench, revolution_cycles * (p.revolutions + 1))) << what;
+
+      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
+      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << what;
+
+      const auto edges = output_edges(bench, from);
+      ASSERT_FALSE(edges.empty()) << what;
+      const unsigned first = edges.front().pulses / teeth;
+      const unsigned last = edges.back().pulses / teeth;  // may be incomplete
+      EXPECT_EQ(first, 1u) << what << ": the first revolution after the gap fires";
+      ASSERT_GE(last, first + p.revolutions - 1) << what;
+      std::map<unsigned, std::map<std::pair<unsigned, unsigned>, unsigned>> per_revolution;
+      std::set<unsigned> spark_teeth, injection_teeth;
+      for (const auto& e : edges) {
+        per_revolution[e.pulses / teeth][{e.channel, e.value}]++;
+        EXPECT_NE(e.pulses % teeth, teeth - 1) << what << ": edge inside the gap at cycle " << e.cycle;
+        if (e.value == 0) {
+          (e.channel == coil ? spark_teeth : injection_teeth).insert(e.pulses % teeth);
+          EXPECT_LT(e.after_tooth, 400u) << what << ": edge " << e.channel << " not at its tooth";
+        }
+      }
+      for (unsigned r = first; r < last; r++)
+        for (auto edge : {std::pair{coil, 1u}, {coil, 0u}, {injector, 0u}, {injector, 1u}})
+          EXPECT_EQ(per_revolution[r][edge], 1u)
+              << what << " revolution " << r << " output " << edge.first << " to " << edge.second;
+      EXPECT_EQ(spark_teeth.size(), 1u) << what;
+      EXPECT_EQ(injection_teeth.size(), 1u) << what;
+      EXPECT_FALSE(bench.hw->model_fault) << what;
+    }
+  }
+}
+
+// The wheel stops in the middle of a dwell: the coil is released, and from
+// 150 ms after the last tooth nothing moves on either output, the firmware is
+// no longer synchronised and has no pitch. A restarted wheel is found again.
+TEST(FirmwareCrank, StoppedWheelSilencesBothOutputsWithin150Ms) {
+  constexpr uint32_t pitch = 2500;
+  for (const auto& c : immobiliser_off_per_layout()) {
+    firmware_bench bench(built_image(c.id));
+    power_on(bench, c);
+    const std::size_t from = bench.events.size();
+    start_crank(bench, pitch);
+    ASSERT_NO_THROW(run_cycles(bench, 4 * 12ull * pitch * cycles_per_tick)) << c.id;
+    // Into the next dwell.
+    const auto in_dwell = [&] {
+      const auto edges = output_edges(bench, from);
+      return !edges.empty() && edges.back().channel == coil && edges.back().value == 1;
+    };
+    for (int guard = 0; guard < 1000 && !in_dwell(); guard++) bench.run(200);
+    ASSERT_TRUE(in_dwell()) << c.id;
+    stop_crank(bench);
+    const unsigned long long stop = bench.hw->bus_cycles;
+
+    ASSERT_NO_THROW(run_cycles(bench, 150 * cycles_per_ms)) << c.id;
+    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << c.id;
+    EXPECT_EQ(ram_word(bench, c.ram.pitch), 0u) << c.id;
+    ASSERT_NO_THROW(run_cycles(bench, 500 * cycles_per_ms)) << c.id;
+    const auto after = output_edges(bench, from);
+    std::vector<output_edge> late;
+    for (const auto& e : after)
+      if (e.cycle > stop) late.push_back(e);
+    ASSERT_EQ(late.size(), 1u) << c.id << ": only the coil's release";
+    EXPECT_EQ(late[0].channel, coil) << c.id;
+    EXPECT_EQ(late[0].value, 0u) << c.id;
+    EXPECT_LT(late[0].cycle, stop + 150 * cycles_per_ms) << c.id;
+
+    const std::size_t again = bench.events.size();
+    start_crank(bench, pitch);
+    ASSERT_NO_THROW(run_cycles(bench, 3 * 12ull * pitch * cycles_per_tick)) << c.id;
+    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << c.id;
+    EXPECT_FALSE(output_edges(bench, again).empty()) << c.id;
+  }
+}
+
+// An immobiliser image synchronises but fires nothing until the key side
+// completes a right-key exchange; after a wrong one it stays silent.
+TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
+  constexpr uint32_t pitch = 2500;
+  constexpr uint64_t revolution_cycles = 12ull * pitch * cycles_per_tick;
+  for (const auto& c : one_image_per_layout(true)) {
+    for (bool wrong_key : {false, true}) {
+      const std::string what = c.id + (wrong_key ? ", wrong key" : ", right key");
+      firmware_bench bench(built_image(c.id));
+      power_on(bench, c);
+      EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
+      EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
+      const std::size_t from = bench.events.size();
+      start_crank(bench, pitch);
+      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
+      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
+      EXPECT_TRUE(output_edges(bench, from).empty()) << what << ": fired before the key";
+
+      ASSERT_NO_THROW(present_key(bench, wrong_key)) << what;
+      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
+      const auto edges = output_edges(bench, from);
+      if (wrong_key) {
+        EXPECT_TRUE(edges.empty()) << what;
+        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
+        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
+      } else {
+        ASSERT_FALSE(edges.empty()) << what;
+        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0) << what;
+        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0x80) << what;
+        std::map<unsigned, unsigned> sparks;
+        for (const auto& e : edges)
+          if (e.channel == coil && e.value == 0) sparks[e.pulses / teeth]++;
+        EXPECT_GE(sparks.size(), 2u) << what;
+        for (auto [revolution, n] : sparks) EXPECT_EQ(n, 1u) << what << " revolution " << revolution;
+      }
+    }
+  }
+}
+
+}  // namespace
