@@ -23,3 +23,28 @@ TEST(EngineFirmware, MeterRequestAfterKeyOnIsLogged)
 }
 
 }  // namespace
+
+namespace {
+
+// Two engines in turn, the same image and inputs: the same run down to the
+// event digest.
+TEST(EngineFirmware, EnginesInTurnPowerOnAlike)
+{
+  const auto c = one_image_per_layout(true).front();
+  std::vector<std::uint64_t> digests, counts, cycles;
+  for (int i = 0; i < 2; i++) {
+    firmware_bench bench(built_image(c.id));
+    ASSERT_NO_THROW(power_on(bench, c));
+    ASSERT_NO_THROW(present_key(bench, false));
+    bench.exchange(1);
+    digests.push_back(bench.engine.event_digest);
+    counts.push_back(bench.engine.event_count);
+    cycles.push_back(bench.hw->bus_cycles);
+  }
+  EXPECT_EQ(digests[0], digests[1]);
+  EXPECT_EQ(counts[0], counts[1]);
+  EXPECT_EQ(cycles[0], cycles[1]);
+  EXPECT_GT(counts[0], 100u);
+}
+
+}  // namespace
