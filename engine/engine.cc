@@ -5,42 +5,46 @@
 
 #include "console/app.h"
 #include "engine/engine.h"
-#include "framework/base.h"
+#include "framework/app_base.h"
 #include "framework/sim.h"
 #include "mcu/controller.h"
 #include "mcu/peripheral_block.h"
 
 namespace {
 
-// The application and its simulator with the DA660 controller.
+// The application "Corvala" made current, and its simulator with the DA660
+// controller. A failure deletes what was built and clears the current
+// application.
 cl_sim* start_framework()
 {
   auto app = std::make_unique<cl_app>();
-  application = app.get();
+  current_application = app.get();
   app->set_name("Corvala");
   auto sim = std::make_unique<xt_sim>(app.get());
   if (sim->init() != 0 || sim->controller == nullptr) {
-    application = nullptr;
+    current_application = nullptr;
     throw std::runtime_error("HC12 initialization failed");
   }
-  app->sim = sim.get();
+  app->set_simulator(sim.get());
   app.release();
   return sim.release();
 }
 
+// Deletes the current application, and with it the simulator, the
+// controller and its peripheral block.
 void end_framework()
 {
-  if (application == nullptr)
+  if (current_application == nullptr)
     return;
-  delete application->sim;
-  delete application;
-  application = nullptr;
+  delete current_application;
+  current_application = nullptr;
 }
 
 }  // namespace
 
 NativeEngine::NativeEngine()
 {
+  framework_start_time = host_seconds();
   controller_type_table = hc12_controller_types;
   cl_sim* sim = start_framework();
   cpu = static_cast<xt_cpu*>(sim->controller);

@@ -2,7 +2,7 @@
 
 
 #include "engine/cockpit.h"
-#include "framework/base.h"
+#include "framework/app_base.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ TEST(Cockpit, DestroyedWithItsEngine)
     NativeCockpit c("/");
     c.engine = std::make_unique<NativeEngine>();
     EXPECT_EQ(c.ecu(), c.engine.get());
-    EXPECT_NE(application, nullptr);
+    EXPECT_NE(current_application, nullptr);
   }
-  EXPECT_EQ(application, nullptr);
+  EXPECT_EQ(current_application, nullptr);
 }
 
 }  // namespace

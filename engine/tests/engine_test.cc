@@ -7,7 +7,7 @@
 
 #include "console/app.h"
 #include "engine/tests/engine_fixture.h"
-#include "framework/base.h"
+#include "framework/app_base.h"
 #include "framework/sim.h"
 #include "mcu/fixture_cells.h"
 
@@ -71,14 +71,14 @@ TEST(EngineHost, EventTraceCellPrintsNoEventLines)
 TEST(EngineHost, DestroyThenConstructLeavesOneApplicationTheNewOnes)
 {
   auto engine = std::make_unique<NativeEngine>();
-  ASSERT_NE(application, nullptr);
-  EXPECT_EQ(application->sim->controller, engine->cpu);
+  ASSERT_NE(current_application, nullptr);
+  EXPECT_EQ(current_application->sim->controller, engine->cpu);
   engine.reset();
-  EXPECT_EQ(application, nullptr);
+  EXPECT_EQ(current_application, nullptr);
   engine = std::make_unique<NativeEngine>();
-  ASSERT_NE(application, nullptr);
-  EXPECT_EQ(application->sim->controller, engine->cpu);
-  EXPECT_EQ(application->get_name(), std::string("Corvala"));
+  ASSERT_NE(current_application, nullptr);
+  EXPECT_EQ(current_application->sim->controller, engine->cpu);
+  EXPECT_EQ(current_application->get_name(), std::string("Corvala"));
 }
 
 // Two engines in turn running the same image with the same inputs: the
