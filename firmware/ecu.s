@@ -20,7 +20,9 @@
 ; - the immobiliser exchange on the same line;
 ; - the storage initializer: five routines that write the default content of the
 ;   external 512-byte storage over the SPI. It runs only when started on its own
-;   (first power-on with an empty storage chip); the application never calls it.
+;   (first power-on with an empty storage chip); the application never calls it;
+; - sensor faults with their stored history, and the diagnostic menu with the
+;   history erase and the coil test.
 
         .include "constants.inc"
         .include "src/registers.inc"
@@ -32,5 +34,7 @@
         .include "src/crank.inc"
         .include "src/meter.inc"
         .include "src/immobiliser.inc"
+        .include "src/diagnostic.inc"
+        .include "src/faults.inc"
         .include "src/storage.inc"
         .include "src/boot.inc"

@@ -28,6 +28,8 @@ SECTIONS
 
   .bss 0x0800 (NOLOAD) : { *(.bss) }
   ASSERT(SIZEOF(.bss) <= 0x80, "RAM variables overflow 0x0800-0x087F")
+  .ram2 0x0900 (NOLOAD) : { *(.ram2) }
+  ASSERT(SIZEOF(.ram2) <= 0x100, "RAM variables overflow 0x0900-0x09FF")
 
   /DISCARD/ : { *(.comment) *(.note*) }
 }

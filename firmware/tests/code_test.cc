@@ -198,6 +198,25 @@ TEST(FirmwareCode, ProblemsInAFixtureAreFound) {
   EXPECT_EQ(code_problems(fixture).size(), 8u);
 }
 
+// The rev limiter's flag byte is read as a cut while bits 1 and 3 are both
+// set: only one BSET and one BCLR of exactly these bits write it. The
+// neutral input is read from the port B latch, so DDRB stays an input.
+TEST(FirmwareCode, CutFlagsChangeTogetherAndPortBStaysAnInput) {
+  constexpr unsigned cut_flags = 0x088C, ddrb = 0x03;
+  for (const auto& entry : image_list()) {
+    const std::string id = entry.at("id").get<std::string>();
+    std::map<std::string, int> flag_writes;
+    for (const auto& i : disassemble(elf_of(id))) {
+      if (i.operands.empty() || !memory_writes.count(i.mnemonic)) continue;
+      const std::string& target = i.mnemonic.rfind("mov", 0) == 0 ? i.operands.back() : i.operands.front();
+      const unsigned long a = target.rfind("0x", 0) == 0 ? std::stoul(target.substr(2), nullptr, 16) : ~0ul;
+      if (a == cut_flags) flag_writes[i.mnemonic + " " + (i.operands.size() > 1 ? i.operands[1] : "")]++;
+      EXPECT_NE(a, ddrb) << id << " " << std::hex << i.address;
+    }
+    EXPECT_EQ(flag_writes, (std::map<std::string, int>{{"bclr #0x0a", 2}, {"bset #0x0a", 1}})) << id;
+  }
+}
+
 TEST(FirmwareCode, FixedAddressesAndVectorsAreInstructionStarts) {
   for (const auto& entry : image_list()) {
     const std::string id = entry.at("id").get<std::string>();

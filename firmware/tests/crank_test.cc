@@ -220,4 +220,110 @@ TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
   }
 }
 
+// Rev limiter at a frozen pitch: 320 ticks cuts (both bits of the flag byte
+// set together), 330 keeps whatever holds, 340 resumes (both cleared
+// together); while cut no dwell and no injection starts.
+TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
+  constexpr uint32_t cut_flags = 0x088C;
+  for (const auto& c : immobiliser_off_per_layout()) {
+    firmware_bench bench(built_image(c.id));
+    power_on(bench, c);
+    const std::size_t from = bench.events.size();
+    start_crank(bench, 340);
+    std::vector<std::pair<unsigned long long, uint8_t>> flag_changes;  // cycle, new value
+    uint8_t flags = bench.memory(cut_flags);
+    const auto run_revolutions = [&](uint32_t pitch, unsigned revolutions) {
+      bench.fixture(xt_cell::pt1_pending_interval, pitch * 32);
+      const uint64_t end = bench.hw->bus_cycles + revolutions * 12ull * pitch * cycles_per_tick;
+      while (bench.hw->bus_cycles < end) {
+        bench.run(200);
+        if (const uint8_t now = bench.memory(cut_flags); now != flags) {
+          flags = now;
+          flag_changes.push_back({bench.hw->bus_cycles, now});
+        }
+      }
+    };
+    struct phase {
+      uint32_t pitch;
+      uint8_t flags;  // at its end
+    };
+    const std::vector<phase> phases = {{340, 0x00}, {320, 0x0A}, {330, 0x0A}, {340, 0x00}, {330, 0x00}};
+    for (const auto& p : phases) {
+      ASSERT_NO_THROW(run_revolutions(p.pitch, 6)) << c.id;
+      EXPECT_EQ(bench.memory(cut_flags), p.flags) << c.id << " pitch " << p.pitch;
+      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << c.id;
+    }
+    ASSERT_EQ(flag_changes.size(), 2u) << c.id << ": one cut, one resume";
+    EXPECT_EQ(flag_changes[0].second, 0x0A) << c.id;
+    EXPECT_EQ(flag_changes[1].second, 0x00) << c.id;
+
+    const auto edges = output_edges(bench, from);
+    std::size_t starts_during_cut = 0, starts_after = 0, sparks_during_cut = 0;
+    for (const auto& e : edges) {
+      const bool starts = (e.channel == coil && e.value == 1) || (e.channel == injector && e.value == 0);
+      const bool in_cut = e.cycle > flag_changes[0].first - 400 && e.cycle < flag_changes[1].first;
+      if (in_cut && starts) starts_during_cut++;
+      if (in_cut && e.channel == coil && e.value == 0) sparks_during_cut++;
+      if (e.cycle > flag_changes[1].first && starts) starts_after++;
+    }
+    EXPECT_EQ(starts_during_cut, 0u) << c.id;
+    EXPECT_EQ(sparks_during_cut, 0u) << c.id;
+    EXPECT_GE(starts_after, 2u * 10) << c.id << ": firing again for the last twelve revolutions";
+  }
+}
+
+// Road-speed pulses: each normal reply carries the PT2 falling edges since
+// the previous one, in neutral and in gear, so that the counts of
+// consecutive replies add up to the edges between their reply cycles (the
+// cycle at which a reply's second byte is sent); 0, never 255, once the
+// pulses stop.
+TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
+  for (const auto& c : images()) {
+    if (c.immobiliser) continue;
+    firmware_bench bench(built_image(c.id));
+    power_on(bench, c);
+    start_crank(bench, 417);
+    bench.fixture(xt_cell::pt2_period, 20000);
+    std::vector<unsigned long long> reply_cycles;
+    std::vector<int> counts;
+    const auto reply = [&] {
+      bench.run(200000);
+      const std::size_t mark = bench.events.size();
+      const auto frame = bench.exchange(1);
+      std::vector<unsigned long long> sent;
+      for (std::size_t i = mark; i < bench.events.size(); i++)
+        if (bench.events[i].kind == xt_event_serial_tx && bench.events[i].channel == 1)
+          sent.push_back(bench.events[i].cycle);
+      ASSERT_EQ(sent.size(), 5u);
+      reply_cycles.push_back(sent[1]);
+      counts.push_back(frame[1]);
+    };
+    for (uint32_t port_b : {2u, 18u}) {  // neutral, in gear
+      bench.fixture(xt_cell::input_pb, port_b);
+      for (int i = 0; i < 12; i++) ASSERT_NO_FATAL_FAILURE(reply()) << c.id;
+    }
+    const auto edges_between = [&](unsigned long long from, unsigned long long to) {
+      int n = 0;
+      for (const auto& e : bench.events)
+        n += e.kind == xt_event_input && e.channel == 2 && e.value == 0 && e.cycle > from && e.cycle <= to;
+      return n;
+    };
+    int total = 0;
+    for (std::size_t i = 1; i < counts.size(); i++) {
+      EXPECT_NEAR(counts[i], edges_between(reply_cycles[i - 1], reply_cycles[i]), 1) << c.id << " reply " << i;
+      EXPECT_GT(counts[i], 20) << c.id;
+      total += counts[i];
+    }
+    EXPECT_NEAR(total, edges_between(reply_cycles.front(), reply_cycles.back()), 2) << c.id;
+
+    const unsigned long long last_reply = reply_cycles.back(), stop = bench.hw->bus_cycles;
+    bench.fixture(xt_cell::pt2_period, 0);
+    counts.clear();
+    for (int i = 0; i < 4; i++) ASSERT_NO_FATAL_FAILURE(reply()) << c.id;
+    EXPECT_NEAR(counts[0], edges_between(last_reply, stop), 1) << c.id;
+    for (std::size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], 0) << c.id;
+    EXPECT_FALSE(bench.hw->model_fault) << c.id;
+  }
+}
+
 }  // namespace

@@ -28,11 +28,13 @@ struct ram_facts {
   uint32_t pitch;        // P, P+1: tooth interval in timer ticks, big-endian
   uint32_t inhibit;      // I: bit 0 ignition and injection held by the immobiliser
   uint32_t complete;     // C: bit 7 the immobiliser accepted the key
+  uint32_t faults;       // F..F+3: bitmap of the active faults
 };
 
-// S, P, I and C where the engine status reads them.
+// S, P, I, C and F where the engine status reads them.
 constexpr ram_facts ram_facts_of(uint32_t supply_byte, const FirmwareRamAddresses& ram) {
-  return {supply_byte, ram.synchronized, ram.pitch_ticks, ram.authentication_inhibit, ram.authentication_complete};
+  return {supply_byte, ram.synchronized, ram.pitch_ticks, ram.authentication_inhibit,
+          ram.authentication_complete, ram.faults};
 }
 inline constexpr ram_facts ram_5000 = ram_facts_of(0x0BCE, firmware_ram_entry_5000);
 inline constexpr ram_facts ram_4800 = ram_facts_of(0x0BF0, firmware_ram_entry_4800);
