@@ -126,16 +126,16 @@ int cl_io::check_input()
     return input_count() > 0;
   case F_SERIAL: {
     int waiting = bytes_waiting(file_id);
-    if (waiting < 0)
-      return 0;
     // Bounded by the room in the ring: what does not fit waits in the driver.
     while (waiting > 0 && input_free() > 4) {
       if (fill_input() <= 0)
         break;
       waiting = bytes_waiting(file_id);
     }
-    // A line whose other end hung up reads as an error or the end.
-    if (waiting == 0 && poll_descriptor(file_id, 0, false, &r) > 0 && (r.hangup || r.error))
+    // A line whose other end hung up (the count then fails) reads as an
+    // error or the end.
+    if (waiting <= 0 && poll_descriptor(file_id, 0, false, &r) > 0 &&
+        (r.hangup || r.error || (waiting < 0 && r.readable)))
       fill_input();
     return input_count() > 0;
   }

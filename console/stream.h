@@ -48,6 +48,7 @@ class cl_history : public cl_ustrings
 {
 public:
   explicit cl_history(const char *aname);
+  ~cl_history() override;
 
   const char *entry(int index);
   void replace(int index, const char *text);

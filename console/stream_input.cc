@@ -62,6 +62,8 @@ int tilde_key(long n)
 
 cl_history::cl_history(const char *aname) : cl_ustrings(100, 10, aname), current(0) {}
 
+cl_history::~cl_history() { free_all(); }
+
 const char *cl_history::entry(int index)
 {
   return index >= 0 && index < count ? static_cast<const char *>(items[index]) : nullptr;
@@ -553,7 +555,8 @@ int cl_f::read_char(int *code)
 
 int cl_f::read_char_wait()
 {
-  while (file_id >= 0 && !input_ready())
+  // A stream of no known type never becomes ready: no waiting on it.
+  while (file_id >= 0 && type != F_UNKNOWN && !input_ready())
     wait_for_input(file_id, 200);
   int c;
   if (read_chars(&c, 1) == 1)

@@ -304,6 +304,47 @@ TEST(StreamSerial, PtyBytesArriveWithoutLineEndsAndTheTerminalComesBack)
   close(far);
 }
 
+// A line whose other end has gone reads as an error: the input ends
+// instead of leaving readers waiting.
+TEST(StreamSerial, HungUpLineEndsTheInput)
+{
+  cl_f *s;
+  {
+    pty_pair pty;
+    ASSERT_TRUE(pty.ok()) << "socat is needed";
+    s = new_file_io(pty.near_path.c_str(), "r+");
+    ASSERT_EQ(s->type, F_SERIAL);
+    EXPECT_FALSE(s->check_input());
+    EXPECT_FALSE(s->at_eof());
+  }
+  ASSERT_TRUE(wait_for_input(s->file_id, 2000));
+  s->check_input();
+  EXPECT_TRUE(s->at_eof());
+  EXPECT_EQ(s->read_char_wait(), 0);
+  delete s;
+}
+
+// A descriptor closed behind the stream's back is reported, not read.
+TEST(StreamSocket, FailedReadinessTestIsReported)
+{
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, p), 0);
+  // Far from the numbers the capture below takes.
+  int high = fcntl(p[0], F_DUPFD_CLOEXEC, 300);
+  cl_f *s = new_fd_io(high, "r");
+  close(high);
+  close(p[0]);
+  close(p[1]);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(s->check_input(), 0);
+  char want[100];
+  snprintf(want, sizeof want, "Can't select: %d fid=%d handle=%p type=3\n", EBADF, s->file_id,
+           reinterpret_cast<void *>(intptr_t(s->file_id)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+  s->reset_stream();
+  delete s;
+}
+
 // An interactive stream on standard input puts the terminal back however
 // the program ends.
 TEST(StreamTerminal, RestoredAtExitAndOnSignals)
