@@ -1,263 +1,230 @@
-// The stream object: construction, opening, closing, names and output.
-#include "console/stream.h"
-
-#include <cctype>
+// The host side of streams: kinds, readiness, terminal modes, listening and
+// accepted sockets, and the factories.
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <string>
+#include <unistd.h>
 
-#include "framework/loaders.h"
+#include "console/stream.h"
 #include "platform/descriptors.h"
+#include "platform/readiness.h"
 #include "platform/sockets.h"
+#include "platform/terminal.h"
 
-cl_f::cl_f()
-  : file_id(-1), terminal(false), type(F_UNKNOWN), own(false), server_port(-1), handle(-1),
-    line_editing(false), echo_to(nullptr), echo_from(nullptr), at_end(0), line_len(0), cursor(0),
-    seq_len(0), last_ln(0), ring_last(0), ring_read(0), ring_write(0),
-    history(new cl_history("history")), telnet(false), escape(false), raw_output(false),
-    owned_file(nullptr)
+cl_io::~cl_io() { close(); }
+
+int cl_io::determine_type()
 {
-  line[0] = 0;
-  seq[0] = 0;
-  network_startup();
+  switch (kind_of_descriptor(file_id)) {
+  case DESC_REGULAR:
+  case DESC_BLOCK:
+  case DESC_CHAR:
+    return F_FILE;
+  // A terminal past the standard three is a serial line: reading it must
+  // never wait.
+  case DESC_TERMINAL:
+    return file_id <= 2 ? F_CONSOLE : F_SERIAL;
+  case DESC_FIFO:
+    return F_PIPE;
+  case DESC_SOCKET:
+    return F_SOCKET;
+  default:
+    return F_UNKNOWN;
+  }
 }
 
-cl_f::cl_f(const char *fname, const char *fmode) : cl_f()
+void cl_io::descriptor_changed()
 {
-  if (fname)
-    file_name = fname;
-  if (fmode)
-    file_mode = fmode;
-}
-
-cl_f::~cl_f()
-{
-  if (echo_from)
-    echo_from->set_echo(nullptr);
-  set_echo(nullptr);
-  close();
-  delete history;
-}
-
-int cl_f::init()
-{
+  if (file_id < 0) {
+    handle = -1;
+    type = F_UNKNOWN;
+    return;
+  }
+  handle = file_id;
   if (server_port > 0) {
-    int fd = listen_socket(server_port);
-    if (fd <= 0) {
-      file_id = -1;
-      own = false;
-      return -1;
-    }
-    listen_on(fd, 50);
-    file_id = fd;
-    own = true;
-    terminal = false;
-    descriptor_changed();
-    return file_id;
+    type = F_SOCKET;
+    terminal = true;
+    return;
   }
-  if (file_name.empty())
-    return file_id;
-  if (file_mode.empty())
-    file_mode = "r+";
-  int fd = open_descriptor(file_name.c_str(), file_mode.c_str());
-  if (fd < 0) {
-    file_id = -1;
-    own = false;
-    return -1;
+  type = determine_type();
+  if (type == F_SOCKET)
+    terminal = true;
+  // A communication line is raw both ways while a stream holds it.
+  if (type == F_SERIAL) {
+    save_attributes();
+    terminal_set_line_raw(file_id);
   }
-  file_id = fd;
-  own = true;
-  terminal = descriptor_is_terminal(fd);
-  save_attributes();
-  descriptor_changed();
-  return file_id;
 }
 
-cl_f *cl_f::copy_of(chars mode)
+int cl_io::save_attributes()
 {
-  cl_f *f = open_file_io("", mode.c_str());
-  if (f)
-    f->use_fd(file_id, mode.c_str());
+  if (!attributes_held && file_id >= 0 && descriptor_is_terminal(file_id))
+    attributes_held = terminal_hold(file_id);
+  return 0;
+}
+
+int cl_io::restore_attributes()
+{
+  if (attributes_held)
+    terminal_release(file_id);
+  attributes_held = false;
+  return 0;
+}
+
+int cl_io::set_raw()
+{
+  if (type == F_CONSOLE) {
+    save_attributes();
+    return terminal_set_console_raw(file_id);
+  }
+  if (type == F_SOCKET) {
+    // IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, NUL
+    static const char negotiation[] = { '\xff', '\xfb', '\x01', '\xff', '\xfb', '\x03', '\0' };
+    return write(negotiation, 7) == 7 ? 0 : -1;
+  }
+  return 0;
+}
+
+int cl_io::check_input()
+{
+  readiness r;
+  switch (type) {
+  case F_FILE:
+    fill_input();
+    return input_count() > 0;
+  case F_SOCKET:
+  case F_LISTENER: {
+    int n = poll_descriptor(file_id, 0, false, &r);
+    if (n < 0) {
+      fprintf(stderr, "Can't select: %d fid=%d handle=%p type=%d\n", errno, file_id,
+              reinterpret_cast<void *>(intptr_t(handle)), type);
+      return 0;
+    }
+    if (type == F_LISTENER)
+      return n;
+    if (n > 0)
+      fill_input();
+    return input_count() > 0;
+  }
+  case F_PIPE: {
+    set_echo(nullptr);
+    if (input_count() > 0)
+      return 1;
+    int waiting = bytes_waiting(file_id);
+    if (waiting > 0) {
+      fill_input();
+      return input_count() > 0;
+    }
+    // Nothing waits: at the end once the writer has gone.
+    if (waiting < 0 || (poll_descriptor(file_id, 0, false, &r) != 0 && (r.hangup || r.error)))
+      at_end = 1;
+    return 0;
+  }
+  case F_CONSOLE:
+    if (poll_descriptor(file_id, 0, false, &r) > 0)
+      fill_input();
+    return input_count() > 0;
+  case F_SERIAL: {
+    int waiting = bytes_waiting(file_id);
+    // Bounded by the room in the ring: what does not fit waits in the driver.
+    while (waiting > 0 && input_free() > 4) {
+      if (fill_input() <= 0)
+        break;
+      waiting = bytes_waiting(file_id);
+    }
+    // A line whose other end hung up (the count then fails) reads as an
+    // error or the end.
+    if (waiting <= 0 && poll_descriptor(file_id, 0, false, &r) > 0 &&
+        (r.hangup || r.error || (waiting < 0 && r.readable)))
+      fill_input();
+    return input_count() > 0;
+  }
+  default:
+    return 0;
+  }
+}
+
+bool cl_io::writable()
+{
+  switch (type) {
+  case F_FILE: {
+    long long size = file_system_size(".");
+    return size < 0 || size > 1024;
+  }
+  case F_SOCKET: {
+    readiness r;
+    return poll_descriptor(file_id, 0, true, &r) > 0 && r.writable;
+  }
+  case F_LISTENER:
+    return false;
+  case F_SERIAL:
+    return output_queued(file_id) == 0;
+  default:
+    return true;
+  }
+}
+
+void cl_io::poll_console_events()
+{
+  if (type == F_CONSOLE)
+    input_ready();
+}
+
+int cl_io::accept_connection(cl_f **fin, cl_f **fout)
+{
+  int fd = accept_socket(file_id);
+  if (fin) {
+    cl_io *in = new cl_io();
+    if (fd > 0) {
+      in->server_port = server_port;
+      in->own_fd(fd, "r");
+    }
+    *fin = in;
+  }
+  if (fout) {
+    cl_io *out = new cl_io();
+    if (fd > 0) {
+      out->server_port = server_port;
+      if (fin)
+        out->use_fd(fd, "w");
+      else
+        out->own_fd(fd, "w");
+    }
+    *fout = out;
+  }
+  if (fd >= 0 && !fin && !fout)
+    close_descriptor(fd);
+  return 0;
+}
+
+// --------------------------------------------------------------- factories
+
+cl_f *new_fd_io(int fd, const char *mode)
+{
+  cl_f *f = new cl_io();
+  f->use_fd(fd, mode);
   return f;
 }
 
-int cl_f::open_name(const char *fname)
+cl_f *new_file_io(const char *name, const char *mode)
 {
-  close();
-  if (fname)
-    file_name = fname;
-  return init();
-}
-
-int cl_f::open_name_mode(const char *fname, const char *fmode)
-{
-  close();
-  if (fmode)
-    file_mode = fmode;
-  if (fname)
-    file_name = fname;
-  return init();
-}
-
-int cl_f::use_fd(int fd, const char *fmode)
-{
-  close();
-  file_mode = (fmode && *fmode) ? fmode : "r+";
-  own = false;
-  if (fd >= 0) {
-    file_id = fd;
-    terminal = descriptor_is_terminal(fd);
-    descriptor_changed();
+  if (name && strcmp(name, "-") == 0 && mode) {
+    if (strcmp(mode, "r") == 0)
+      return new_fd_io(STDIN_FILENO, mode);
+    if (strcmp(mode, "w") == 0)
+      return new_fd_io(STDOUT_FILENO, mode);
   }
-  return file_id;
+  cl_f *f = new cl_io(name, mode);
+  if (name && *name)
+    f->init();
+  return f;
 }
 
-int cl_f::own_fd(int fd, const char *fmode)
+cl_f *new_listener_io(int port)
 {
-  use_fd(fd, fmode);
-  own = file_id >= 0;
-  return file_id;
+  cl_f *f = new cl_io();
+  f->server_port = port;
+  f->init();
+  f->type = F_LISTENER;
+  return f;
 }
-
-int cl_f::use_file(FILE *f, const char *fmode)
-{
-  close();
-  if (!f)
-    return -1;
-  file_mode = fmode ? fmode : "";
-  int fd = fileno(f);
-  if (fd < 0)
-    return -1;
-  file_id = fd;
-  terminal = descriptor_is_terminal(fd);
-  own = false;
-  descriptor_changed();
-  return file_id;
-}
-
-int cl_f::own_file(FILE *f, const char *fmode)
-{
-  if (use_file(f, fmode) >= 0) {
-    own = true;
-    owned_file = f;
-  }
-  return file_id;
-}
-
-// The descriptor leaves the stream: its terminal is put back, and only the
-// owner closes it.
-void cl_f::drop_descriptor(bool close_it)
-{
-  if (file_id >= 0) {
-    restore_attributes();
-    if (close_it && own) {
-      if (type == F_SOCKET)
-        shutdown_socket(file_id);
-      if (owned_file)
-        fclose(owned_file);
-      else
-        close_descriptor(file_id);
-    }
-  }
-  owned_file = nullptr;
-  file_id = -1;
-  own = false;
-  file_name = "";
-  file_mode = "";
-  at_end = 0;
-  ring_read = ring_write = ring_last = 0;
-  descriptor_changed();
-}
-
-int cl_f::close()
-{
-  drop_descriptor(true);
-  return 0;
-}
-
-int cl_f::reset_stream()
-{
-  drop_descriptor(false);
-  return 0;
-}
-
-bool cl_f::opened() { return file_id >= 0; }
-
-const char *cl_f::get_file_name() { return file_name.c_str(); }
-
-cl_f *cl_f::get_echo() { return echo_to; }
-
-bool cl_f::has_suffix(chars suffix)
-{
-  if (file_name.empty() || suffix.empty())
-    return false;
-  chars name(file_name);
-  for (char *p : { name.buffer(), suffix.buffer() })
-    for (; p && *p; p++)
-      *p = char(tolower((unsigned char)*p));
-  const char *found = strstr(name.c_str(), suffix.c_str());
-  return found && found + suffix.len() == name.c_str() + name.len();
-}
-
-bool cl_f::is_ihex() { return has_suffix(".ihx") || has_suffix(".hex") || has_suffix(".ihex"); }
-bool cl_f::is_asc() { return has_suffix(".asc"); }
-bool cl_f::is_p2h() { return has_suffix(".p2h"); }
-bool cl_f::is_omf() { return has_suffix(".omf"); }
-bool cl_f::is_cdb() { return has_suffix(".cdb"); }
-bool cl_f::is_s19() { return has_suffix(".s19"); }
-bool cl_f::is_map() { return has_suffix(".map"); }
-
-// ------------------------------------------------------------------ output
-
-int cl_f::write(const char *buf, int count)
-{
-  if (file_id < 0)
-    return -1;
-  if (count <= 0 || !buf)
-    return 0;
-  if (type != F_SOCKET)
-    return int(write_descriptor(file_id, buf, size_t(count)));
-  if (raw_output)
-    return send_socket(file_id, buf, size_t(count)) == count ? count : -1;
-  // A command console's socket: each CR and each LF goes out as CR LF.
-  std::string out;
-  out.reserve(size_t(count) + 16);
-  for (int i = 0; i < count; i++) {
-    if (buf[i] == '\r' || buf[i] == '\n')
-      out += "\r\n";
-    else
-      out += buf[i];
-  }
-  return send_socket(file_id, out.data(), out.size()) == ssize_t(out.size()) ? count : -1;
-}
-
-int cl_f::write_str(const char *text)
-{
-  if (!text || !*text)
-    return 0;
-  return write(text, int(strlen(text)));
-}
-
-int cl_f::vprintf(const char *format, va_list ap)
-{
-  char *text = alloc_vprintf(format, ap);
-  if (!text)
-    return 0;
-  int n = write_str(text);
-  free(text);
-  return n;
-}
-
-int cl_f::printf(const char *format, ...)
-{
-  va_list ap;
-  va_start(ap, format);
-  int n = vprintf(format, ap);
-  va_end(ap);
-  return n;
-}
-
-void cl_f::set_raw_output(bool on) { raw_output = on; }
-bool cl_f::get_raw_output() { return raw_output; }

@@ -1,6 +1,6 @@
 // The input side of a stream: the ring, escape and telnet decoding, the line
 // editor with its echo and history, and the reading operations.
-#include "console/stream.h"
+#include "framework/stream.h"
 
 #include <cerrno>
 #include <cstdlib>
