@@ -242,6 +242,32 @@ TEST(Stream, ReopeningAndCopies)
   delete f;
 }
 
+// A C stream lent stays open; one given is closed with the stream.
+TEST(Stream, CStreams)
+{
+  FILE *lent = tmpfile();
+  cl_io s;
+  EXPECT_EQ(s.use_file(nullptr, "w"), -1);
+  EXPECT_EQ(s.use_file(lent, "w"), fileno(lent));
+  EXPECT_FALSE(s.own);
+  EXPECT_EQ(s.type, F_FILE);
+  s.write_str("ab");
+  s.close();
+  rewind(lent);
+  char b[3] = {};
+  EXPECT_EQ(fread(b, 1, 2, lent), 2u);
+  EXPECT_STREQ(b, "ab");
+  fclose(lent);
+
+  FILE *given = tmpfile();
+  int fd = fileno(given);
+  EXPECT_EQ(s.own_file(given, nullptr), fd);
+  EXPECT_TRUE(s.own);
+  EXPECT_STREQ(s.file_mode.c_str(), "");
+  s.close();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
 TEST(Stream, ReadsOfADiskFile)
 {
   temp_dir d;
