@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,6 +236,26 @@ TEST(StreamPipe, EchoGoesAndTheEndComesWithTheWriter)
   EXPECT_EQ(in->check_input(), 0);
   EXPECT_TRUE(in->at_eof());
   delete echo;
+  delete in;
+  close(p[0]);
+}
+
+// Waiting for a code sleeps in poll until a writer sends one or goes.
+TEST(StreamPipe, WaitingReadGetsLaterBytesAndTheEnd)
+{
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  cl_f *in = new_fd_io(p[0], "r");
+  std::thread writer([w = p[1]] {
+    usleep(50000);
+    (void)!write(w, "k", 1);
+    usleep(50000);
+    close(w);
+  });
+  EXPECT_EQ(in->read_char_wait(), 'k');
+  EXPECT_EQ(in->read_char_wait(), 0);
+  EXPECT_TRUE(in->at_eof());
+  writer.join();
   delete in;
   close(p[0]);
 }
