@@ -42,6 +42,9 @@ public:
   virtual int vprintf(const char *format, va_list ap);
   virtual int color_vprintf(const char *color, const char *format, va_list ap);
 
+  // Sends the output of the running command to the named file (mode "w"
+  // or "a") until end_redirection.
+  virtual void redirect_output(const char *, const char *) {}
   virtual void end_redirection() {}
   // The prompt comes with the console's options; the base prints none.
   virtual void print_prompt() {}
@@ -72,6 +75,7 @@ public:
 
   cl_f *output() override { return redirect ? redirect : out; }
   cl_f *input() override { return in; }
+  void redirect_output(const char *fname, const char *mode) override;
   void end_redirection() override;
 
 protected:
