@@ -8,7 +8,8 @@
 
 cl_app::cl_app()
   : commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0),
-    console_print(0), sim(nullptr), period(0), cyc(0), trace(0)
+    console_print(0), sim(nullptr), period(0), cyc(0), expression_result(0), eval_depth(0),
+    trace(0)
 {
   // The framework opens program and symbol files through the console's
   // streams.
@@ -45,6 +46,14 @@ int cl_app::console_printf(const char *format, ...)
   return n;
 }
 
-t_mem cl_app::eval_expression(const chars &) { return 0; }
-
-int cl_app::exec_command(const chars &) { return 0; }
+int cl_app::console_cprintf(const char *color, const char *format, ...)
+{
+  cl_console_base *con = commander ? commander->printing_console() : nullptr;
+  if (!con)
+    return 0;
+  va_list ap;
+  va_start(ap, format);
+  int n = con->color_vprintf(color, format, ap);
+  va_end(ap);
+  return n;
+}

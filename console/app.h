@@ -11,6 +11,7 @@ class cl_commander;
 class cl_sim;
 class cl_console_stdout;
 class cl_options;
+class cl_console_base;
 
 class cl_app : public cl_base
 {
@@ -22,11 +23,16 @@ public:
   // a running simulation, else nowhere.
   virtual int console_printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-  // The value of an expression text (0 when it gives none). The command
-  // language comes with the console; until then nothing is evaluated.
+  // The same in a colour.
+  virtual int console_cprintf(const char *color, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+  // The value of an expression text (0 when it gives none).
   virtual t_mem eval_expression(const chars &expr);
-  // Runs the text as command-line input on the commander's output console.
+  // Runs the text as command lines on the commander's output console.
   virtual int exec_command(const chars &cmd);
+  // The same on the given console.
+  virtual void exec_command_on(const chars &cmd, cl_console_base *con);
 
   cl_commander *get_commander() { return commander; }
   cl_options *get_options() { return options; }
@@ -49,6 +55,11 @@ public:
   uint32_t cyc;
   cl_mc32 period_cell;
   cl_mc32 cyc_cell;
+  // The value of the last expression evaluated.
+  uint32_t expression_result;
+  // Evaluations under way: one started inside another keeps the outer
+  // one's result.
+  int eval_depth;
   // Program-wide trace switches; bit 0 writes each executed PC to "addr.txt".
   uint32_t trace;
 };
