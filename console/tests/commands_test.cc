@@ -9,6 +9,7 @@
 #include "console/tests/fixture_uc.h"
 #include "console/tests/test_cmds.h"
 #include "console/tests/test_console.h"
+#include "framework/options.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ TEST_F(Commands, LevelsDispatchOrRefuse)
   EXPECT_EQ(run("r"), "count 2\n");
   EXPECT_TRUE(set->find_by_name("run")->can_repeat);
   EXPECT_FALSE(set->find_by_name("stop")->can_repeat);
+}
+
+TEST_F(Commands, RefusalsAreInTheErrorColour)
+{
+  cl_option *force = new cl_bool_option(&app, "force_colors", "");
+  force->set_bool(true);
+  app.options->add_option(force);
+  auto text = [](const chars &c) { return std::string(c.c_str() ? c.c_str() : ""); };
+  const std::string on = "\033[0m" + text(out.console->color_escape("error"));
+  EXPECT_EQ(run("uc"), on + "There is no microcontroller to work on!\n\033[0m");
+  EXPECT_EQ(run("sim"), on + "There is no simulator to work on!\n\033[0m");
+  const std::string answer = "\033[0m" + text(out.console->color_escape("answer"));
+  EXPECT_EQ(run("lazy"), answer + "Command \"lazy\" does nothing.\n\033[0m");
 }
 
 TEST_F(Commands, SuperCommandsForwardToTheirSubcommand)
