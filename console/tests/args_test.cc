@@ -5,6 +5,7 @@
 
 #include "console/app.h"
 #include "console/cmdline.h"
+#include "console/expression.h"
 #include "console/tests/fixture_uc.h"
 #include "framework/memory.h"
 #include "mcu/controller.h"
@@ -160,7 +161,13 @@ TEST_F(Args, StringsResolveEscapesSymbolsKeepThem)
   EXPECT_FALSE(arg("rom[1]")->as_string());   // compound words have no text
 }
 
-TEST(ArgsOnDa660, CpuIsRefused)
+struct collected : cl_expr_messages
+{
+  void parser_error(const char *text) override { lines += std::string(text) + ";"; }
+  std::string lines;
+};
+
+TEST(OnDa660, CpuIsRefusedAndBitsHaveNoAddress)
 {
   cl_app app;
   xt_sim sim(&app);
@@ -168,6 +175,11 @@ TEST(ArgsOnDa660, CpuIsRefused)
   cl_cmdline line(&app, "x cpu", nullptr);
   line.init();
   EXPECT_FALSE(line.param(0)->as_hw(sim.uc()));
+  collected msgs;
+  uint32_t v = 5;
+  EXPECT_EQ(parse_expression("&rom[1].0", sim.uc(), &msgs, &v), expr_accepted);
+  EXPECT_EQ(v, 0u);
+  EXPECT_EQ(msgs.lines, "Bit has no address.;");
 }
 
 }  // namespace
