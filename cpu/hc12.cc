@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "cpu/hc12_disasm.h"
 #include "cpu/hc12_length.h"
 #include "cpu/hc12_wrap.h"

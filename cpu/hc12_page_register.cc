@@ -1,6 +1,6 @@
 #include "cpu/hc12_page_register.h"
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "cpu/hc12.h"
 #include "framework/vars.h"
 

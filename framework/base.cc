@@ -5,8 +5,6 @@
 #include <cstring>
 #include <strings.h>
 
-cl_app *application = nullptr;
-
 // ---------------------------------------------------------------- cl_base
 
 cl_base::cl_base() : parent(nullptr), children(nullptr) {}

@@ -7,10 +7,8 @@
 class cl_list;
 class cl_event;
 class cl_address_space;
-class cl_app;
+class cl_app_base;
 
-// The one application object of the process; set by the program entry.
-extern cl_app *application;
 
 // Root of the object tree and of the memory-cell tree.
 class cl_abs_base

@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 #include "framework/memory.h"
 #include "framework/options.h"
 #include "framework/sim.h"
@@ -14,7 +14,7 @@ namespace {
 
 cl_console_base *output_console_of_app()
 {
-  cl_commander *c = application ? application->commander : nullptr;
+  cl_commander_base *c = current_application ? current_application->commander : nullptr;
   return c ? c->output_console() : nullptr;
 }
 
@@ -42,7 +42,7 @@ bool cl_brk::condition()
 {
   if (cond.empty())
     return true;
-  return application && application->eval_expression(cond) != 0;
+  return current_application && current_application->eval_expression(cond) != 0;
 }
 
 void cl_brk::activate()
@@ -50,7 +50,7 @@ void cl_brk::activate()
   if (space)
     space->set_brk(addr, this);
   else if (cell) {
-    cl_sim *s = application ? application->sim : nullptr;
+    cl_sim *s = current_application ? current_application->sim : nullptr;
     cell->set_brk(s ? s->uc() : nullptr, this);
   }
 }
@@ -84,8 +84,8 @@ void cl_brk::run_commands()
   cl_console_base *con = output_console_of_app();
   if (con && app_option_on("echo_script"))
     con->color_printf("answer", "%s\n", commands.c_str());
-  if (application)
-    application->exec_command(chars(commands));
+  if (current_application)
+    current_application->exec_command(chars(commands));
 }
 
 void cl_brk::breaking() { run_commands(); }
@@ -210,7 +210,7 @@ void cl_display_list::remove_by_number(int nr)
 void cl_display_list::print_values(cl_console_base *con)
 {
   if (!con) {
-    cl_commander *c = application ? application->commander : nullptr;
+    cl_commander_base *c = current_application ? current_application->commander : nullptr;
     if (c)
       con = c->get_frozen_console() ? c->get_frozen_console() : c->actual_console;
   }
@@ -225,7 +225,7 @@ void cl_display_list::print_values(cl_console_base *con)
     if (!d->fmt.empty())
       con->printf("%s", d->fmt.c_str());
     con->printf(" %s = ", d->c_str() ? d->c_str() : "");
-    t_mem v = application ? application->eval_expression(*d) : 0;
+    t_mem v = current_application ? current_application->eval_expression(*d) : 0;
     con->print_expression_result_fmt(v, d->fmt);
   }
 }

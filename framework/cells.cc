@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "framework/brk.h"
 #include "framework/hw.h"
 #include "framework/memory.h"

@@ -1,6 +1,6 @@
 #include "framework/decoders.h"
 
-#include "console/console.h"
+#include "framework/console_base.h"
 
 // Addresses in the debug messages are printed as unsigned long.
 static unsigned long ul(t_addr a) { return (unsigned long)a; }

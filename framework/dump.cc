@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/stream.h"
+#include "framework/console_base.h"
+#include "framework/stream.h"
 #include "framework/memory.h"
 #include "framework/options.h"
 #include "framework/uc.h"

@@ -1,7 +1,7 @@
 #include "framework/errors.h"
 
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 
 static cl_list *registry = nullptr;
 
@@ -104,7 +104,7 @@ static void color_print(cl_console_base *con, const char *color, const char *for
   va_end(ap);
 }
 
-void cl_error::print(cl_commander *commander)
+void cl_error::print(cl_commander_base *commander)
 {
   cl_console_base *con = commander ? commander->printing_console() : nullptr;
   if (con)

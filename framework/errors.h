@@ -6,7 +6,7 @@
 
 #include "framework/base.h"
 
-class cl_commander;
+class cl_commander_base;
 
 enum error_type
 {
@@ -59,7 +59,7 @@ public:
   virtual int get_on();
   virtual bool is_on();
   virtual cl_error_class *get_class();
-  virtual void print(cl_commander *commander);
+  virtual void print(cl_commander_base *commander);
   virtual const char *get_type_name();
 
   cl_error_class *classification;

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "framework/memory.h"
 #include "framework/uc.h"
 #include "framework/vars.h"

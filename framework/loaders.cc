@@ -8,10 +8,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
-#include "console/stream.h"
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
+#include "framework/stream.h"
 #include "framework/decoders.h"
 #include "framework/memory.h"
 #include "framework/uc.h"
@@ -102,7 +102,7 @@ template <class F> void for_each_text_line(cl_f *f, F fn)
   }
 }
 
-bool quiet_application() { return application && application->quiet; }
+bool quiet_application() { return current_application && current_application->quiet; }
 
 void report(cl_console_base *con, const char *format, const char *text)
   __attribute__((format(printf, 2, 0)));
@@ -428,8 +428,8 @@ long cl_uc::read_file(const chars &spec_text, cl_console_base *con, bool check)
   }
   bool quiet = quiet_application();
   const char *opened_name = f->get_file_name();
-  if (!quiet && application)
-    application->console_printf("Loading from %s\n", opened_name);
+  if (!quiet && current_application)
+    current_application->console_printf("Loading from %s\n", opened_name);
 
   long count = 0;
   bool program = true;
@@ -447,11 +447,11 @@ long cl_uc::read_file(const chars &spec_text, cl_console_base *con, bool check)
     program = false;
 
   if (program && !quiet) {
-    if (f->is_ihex() && !(application && application->console_print)) {
+    if (f->is_ihex() && !(current_application && current_application->console_print)) {
       printf("%ld words read from %s\n", count, opened_name);
       fflush(stdout);
-    } else if (application)
-      application->console_printf("%ld words read from %s\n", count, opened_name);
+    } else if (current_application)
+      current_application->console_printf("%ld words read from %s\n", count, opened_name);
   }
   if (!program && !check) {
     bool symbols = true;
@@ -461,8 +461,8 @@ long cl_uc::read_file(const chars &spec_text, cl_console_base *con, bool check)
       count = load_map(f);
     else
       symbols = false;
-    if (symbols && !quiet && application)
-      application->console_printf("%ld symbols read from %s\n", count, opened_name);
+    if (symbols && !quiet && current_application)
+      current_application->console_printf("%ld symbols read from %s\n", count, opened_name);
   }
 
   // A suffix was added to find the program: symbol files of the same name
@@ -473,8 +473,8 @@ long cl_uc::read_file(const chars &spec_text, cl_console_base *con, bool check)
       cl_f *s = open_file_io(n.c_str(), "r");
       if (s && s->opened()) {
         long k = suffix[1] == 'c' ? load_cdb(s) : load_map(s);
-        if (!quiet && application)
-          application->console_printf("%ld symbols read from %s\n", k, s->get_file_name());
+        if (!quiet && current_application)
+          current_application->console_printf("%ld symbols read from %s\n", k, s->get_file_name());
       }
       delete s;
     }
@@ -531,8 +531,8 @@ bool cl_uc::store_loaded_word(cl_inspec *spec, t_addr addr, t_mem value, bool ch
     }
     found = m->read(a);
   }
-  if (found != value && application)
-    application->console_printf("Diff at %08x, FILE=%08x MEM=%08x\n", unsigned(a), unsigned(value),
+  if (found != value && current_application)
+    current_application->console_printf("Diff at %08x, FILE=%08x MEM=%08x\n", unsigned(a), unsigned(value),
                                 unsigned(found));
   return found == value;
 }
@@ -541,8 +541,8 @@ long cl_uc::load_ihex(cl_inspec *spec, cl_f *f, bool check)
 {
   cl_memory *m = spec ? spec->memory() : nullptr;
   if (!m) {
-    if (application && application->commander)
-      application->commander->printf("No memory %s to read in.\n",
+    if (current_application && current_application->commander)
+      current_application->commander->printf("No memory %s to read in.\n",
                                      spec ? spec->memory_name().c_str() : "");
     return -1;
   }

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 #include "framework/decoders.h"
 #include "framework/uc.h"
 
@@ -447,7 +447,7 @@ cl_error_mem::cl_error_mem(cl_memory *amem, t_addr aaddr) : mem(amem), addr(aadd
   classification = find_error_class("memory");
 }
 
-void cl_error_mem::print_with(cl_commander *commander, const char *what)
+void cl_error_mem::print_with(cl_commander_base *commander, const char *what)
 {
   if (!commander)
     return;
@@ -462,7 +462,7 @@ cl_error_mem_invalid_address::cl_error_mem_invalid_address(cl_memory *amem, t_ad
   classification = find_error_class("invalid_address");
 }
 
-void cl_error_mem_invalid_address::print(cl_commander *commander)
+void cl_error_mem_invalid_address::print(cl_commander_base *commander)
 {
   print_with(commander, "invalid address ");
 }
@@ -473,7 +473,7 @@ cl_error_mem_non_decoded::cl_error_mem_non_decoded(cl_memory *amem, t_addr aaddr
   classification = find_error_class("non_decoded");
 }
 
-void cl_error_mem_non_decoded::print(cl_commander *commander)
+void cl_error_mem_non_decoded::print(cl_commander_base *commander)
 {
   print_with(commander, "access of non-decoded address ");
 }

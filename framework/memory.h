@@ -324,21 +324,21 @@ public:
   t_addr addr;
 
 protected:
-  void print_with(cl_commander *commander, const char *what);
+  void print_with(cl_commander_base *commander, const char *what);
 };
 
 class cl_error_mem_invalid_address : public cl_error_mem
 {
 public:
   cl_error_mem_invalid_address(cl_memory *amem, t_addr aaddr);
-  void print(cl_commander *commander) override;
+  void print(cl_commander_base *commander) override;
 };
 
 class cl_error_mem_non_decoded : public cl_error_mem
 {
 public:
   cl_error_mem_non_decoded(cl_memory *amem, t_addr aaddr);
-  void print(cl_commander *commander) override;
+  void print(cl_commander_base *commander) override;
 };
 
 #endif

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/app.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/console_base.h"
 
 // ------------------------------------------------------------- cl_option
 
@@ -357,7 +357,7 @@ cl_option *cl_options::set_double_of(const char *aname, cl_base *the_creator, do
   return o;
 }
 
-cl_options *application_options() { return application ? application->options : nullptr; }
+cl_options *application_options() { return current_application ? current_application->options : nullptr; }
 
 // ------------------------------------------------------------- cl_optref
 
@@ -414,7 +414,7 @@ cl_option *cl_optref::create(cl_base *the_creator, int type, const char *aname, 
 cl_option *cl_optref::use(const char *aname)
 {
   cl_options *registry = application_options();
-  cl_option *found = registry ? registry->get_option_of(aname, application) : nullptr;
+  cl_option *found = registry ? registry->get_option_of(aname, current_application) : nullptr;
   if (!found)
     return nullptr;
   if (option) {

@@ -4,9 +4,9 @@
 #include <strings.h>
 #include <sys/time.h>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 #include "framework/memory.h"
 #include "framework/options.h"
 #include "framework/uc.h"
@@ -43,13 +43,11 @@ bool option_on(cl_option *o)
 
 }  // namespace
 
-cl_sim::cl_sim(cl_app *the_app)
+cl_sim::cl_sim(cl_app_base *the_app)
   : app(the_app), state(0), controller(nullptr), gui(nullptr), simif(nullptr), start_at(0),
     stop_at(0), start_tick(0), steps_done(0), steps_todo(0), exec_limit(0)
 {
   set_name("simulator");
-  if (app && !app->sim)
-    app->sim = this;
 }
 
 cl_sim::~cl_sim()
@@ -62,7 +60,7 @@ cl_sim::~cl_sim()
 int cl_sim::init()
 {
   exec_limit = 0;
-  cl_commander *c = app ? app->commander : nullptr;
+  cl_commander_base *c = app ? app->commander : nullptr;
   make_command_set(c ? c->cmdset : nullptr);
   controller = create_controller();
   if (!controller)
@@ -99,7 +97,7 @@ void cl_sim::freeze(cl_console_base *con)
   if (!con)
     return;
   con->set_flag(CONS_FROZEN, true);
-  if (cl_commander *c = app ? app->commander : nullptr) {
+  if (cl_commander_base *c = app ? app->commander : nullptr) {
     c->set_frozen_console(con);
     c->update_active();
   }
@@ -167,7 +165,7 @@ void cl_sim::stop(int reason)
   cl_option *quit = app_option("quit");
   // The count wraps modulo 2^32; a ticker counting down gives a negative run.
   const int32_t run_ticks = controller ? int32_t(controller->tick_count() - start_tick) : 0;
-  cl_commander *c = app ? app->commander : nullptr;
+  cl_commander_base *c = app ? app->commander : nullptr;
   cl_console_base *con = c ? c->output_console() : nullptr;
   state &= ~unsigned(SIM_GO | SIM_EMU);
   stop_at = host_seconds();

@@ -8,7 +8,7 @@
 #include "framework/base.h"
 #include "framework/hw.h"
 
-class cl_app;
+class cl_app_base;
 class cl_uc;
 class cl_cmdset;
 class cl_console_base;
@@ -43,7 +43,7 @@ double host_seconds();
 class cl_sim : public cl_base
 {
 public:
-  explicit cl_sim(cl_app *the_app);
+  explicit cl_sim(cl_app_base *the_app);
   virtual ~cl_sim();
 
   int init() override;
@@ -62,7 +62,7 @@ public:
 
   bool running() const { return (state & SIM_GO) != 0; }
 
-  cl_app *app;
+  cl_app_base *app;
   unsigned int state;
   cl_uc *controller;
   void *gui;

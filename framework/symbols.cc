@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/stream.h"
+#include "framework/console_base.h"
+#include "framework/stream.h"
 #include "framework/decoders.h"
 #include "framework/memory.h"
 #include "framework/sim.h"

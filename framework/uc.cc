@@ -5,9 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 #include "framework/decoders.h"
 #include "framework/errors.h"
 #include "framework/memory.h"
@@ -143,7 +143,7 @@ cl_error_unknown_code::cl_error_unknown_code(cl_uc *auc) : uc(auc)
   classification = find_error_class("unknown_code");
 }
 
-void cl_error_unknown_code::print(cl_commander *commander)
+void cl_error_unknown_code::print(cl_commander_base *commander)
 {
   if (!commander)
     return;
@@ -177,9 +177,9 @@ bool app_bool_option(const char *aname)
   return v;
 }
 
-void debug_print(cl_commander *c, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void debug_print(cl_commander_base *c, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-void debug_print(cl_commander *c, const char *format, ...)
+void debug_print(cl_commander_base *c, const char *format, ...)
 {
   va_list ap;
   va_start(ap, format);
@@ -314,10 +314,10 @@ int cl_uc::init()
   if (!vars)
     vars = new cl_var_list();
   make_variables();
-  if (application) {
-    register_cell_var(&application->period_cell, &application->period, "cperiod",
+  if (current_application) {
+    register_cell_var(&current_application->period_cell, &current_application->period, "cperiod",
                       "Cycles between input checks");
-    register_cell_var(&application->cyc_cell, &application->cyc, "ccyc",
+    register_cell_var(&current_application->cyc_cell, &current_application->cyc, "ccyc",
                       "Nr of cycles executed during simulation");
   }
   register_cell_var(&PC_cell, &PC, "PC", "Program counter");
@@ -331,7 +331,7 @@ int cl_uc::init()
   set_stop_timer(nullptr);
   make_cpu_hw();
   create_hw_elements();
-  cl_commander *c = application ? application->commander : nullptr;
+  cl_commander_base *c = current_application ? current_application->commander : nullptr;
   make_command_set(c ? c->cmdset : nullptr);
   irq_pending = false;
   break_request = false;
@@ -840,11 +840,11 @@ int cl_uc::finish_reports()
 
 void cl_uc::record_pc()
 {
-  if (application && (application->trace & 1)) {
+  if ((trace_word & 1)) {
     if (!trace_file)
       trace_file = fopen("addr.txt", "w");
     if (trace_file) {
-      fprintf(trace_file, "%x 0x%06x\n", unsigned(application->cyc), unsigned(PC));
+      fprintf(trace_file, "%x 0x%06x\n", unsigned(current_application ? current_application->cyc : 0), unsigned(PC));
       fflush(trace_file);
     }
   }
@@ -883,7 +883,7 @@ int cl_uc::select_interrupt()
     if (state == stIDLE)
       state = stGO;
     src->clear();
-    cl_commander *c = application ? application->commander : nullptr;
+    cl_commander_base *c = current_application ? current_application->commander : nullptr;
     if (c)
       debug_print(c, "%g sec (%d clks): Accepting interrupt `%s' PC= 0x%06x\n",
                   ticks ? ticks->time : 0.0, int32_t(tick_count()), display_name_of(src),
@@ -1040,7 +1040,7 @@ void cl_uc::record_error(cl_error *error)
 
 void cl_uc::report_errors(int)
 {
-  cl_commander *c = application ? application->commander : nullptr;
+  cl_commander_base *c = current_application ? current_application->commander : nullptr;
   if (!c) {
     fprintf(stderr, "no actual console, %d errors\n", errors->count);
     errors->free_all();

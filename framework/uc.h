@@ -257,7 +257,7 @@ class cl_error_unknown_code : public cl_error
 {
 public:
   explicit cl_error_unknown_code(cl_uc *auc);
-  void print(cl_commander *commander) override;
+  void print(cl_commander_base *commander) override;
   cl_uc *uc;
 };
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "framework/decoders.h"
 #include "framework/memory.h"
 

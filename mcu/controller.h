@@ -62,7 +62,7 @@ public:
 class xt_sim : public cl_sim
 {
 public:
-  explicit xt_sim(cl_app *the_app) : cl_sim(the_app) {}
+  explicit xt_sim(cl_app_base *the_app) : cl_sim(the_app) {}
   cl_uc *create_controller() override;
 };
 

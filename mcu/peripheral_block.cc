@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "framework/decoders.h"
 #include "framework/memory.h"
 #include "framework/vars.h"

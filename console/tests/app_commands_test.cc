@@ -18,7 +18,7 @@ struct ThroughApp : ::testing::Test
 {
   ThroughApp()
   {
-    application = &app;
+    current_application = &app;
     app.quiet = 1;
     app.commander = new cl_commander(&app, set.get());
     app.commander->init();
@@ -29,7 +29,7 @@ struct ThroughApp : ::testing::Test
   {
     app.commander->actual_console = nullptr;
     app.commander->set_frozen_console(nullptr);
-    application = nullptr;
+    current_application = nullptr;
   }
   fixture::controller &uc() { return *sim.fix(); }
   cl_address_space *rom() { return uc().rom(); }
@@ -50,6 +50,7 @@ struct ThroughApp : ::testing::Test
   cl_app app;
   file_console out{ &app };
   fixture::simulator sim{ &app };
+  fixture::attached attach{ &app, &sim };
 };
 
 TEST_F(ThroughApp, LinesRunCommandsOrPrintExpressions)

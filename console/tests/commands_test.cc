@@ -77,12 +77,14 @@ TEST_F(Commands, LevelsDispatchOrRefuse)
   EXPECT_EQ(run("lazy_app"), "Command \"lazy_app\" does nothing on application.\n");
   {
     cl_sim bare(&app);   // a simulator without a controller
+    fixture::attached a(&app, &bare);
     EXPECT_EQ(run("sim"), "sim:sim\n");
     EXPECT_EQ(run("uc"), "There is no microcontroller to work on!\n");
     EXPECT_EQ(run("lazy_sim"), "Command \"lazy_sim\" does nothing on simulator.\n");
   }
   fixture::simulator sim(&app);
   sim.init();
+  fixture::attached a(&app, &sim);
   EXPECT_EQ(run("uc 1 two"), "uc:uc # two\n");
   EXPECT_EQ(run("s"), "s:uc\n");
   EXPECT_EQ(run("lazy_uc"), "Command \"lazy_uc\" does nothing on microcontroller.\n");

@@ -4,6 +4,7 @@
 #ifndef CONSOLE_TESTS_FIXTURE_UC_H
 #define CONSOLE_TESTS_FIXTURE_UC_H
 
+#include "framework/app_base.h"
 #include "framework/hw.h"
 #include "framework/tests/toy_uc.h"
 #include "framework/vars.h"
@@ -36,6 +37,15 @@ struct simulator : cl_sim
   using cl_sim::cl_sim;
   cl_uc *create_controller() override { return new fixture::controller(this); }
   fixture::controller *fix() { return static_cast<fixture::controller *>(uc()); }
+};
+
+// Makes the simulator the application's for the scope without handing it
+// over.
+struct attached
+{
+  attached(cl_app_base *a, cl_sim *s) : app(a) { app->sim = s; }
+  ~attached() { app->sim = nullptr; }
+  cl_app_base *app;
 };
 
 }  // namespace fixture

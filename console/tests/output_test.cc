@@ -30,7 +30,7 @@ struct file_console
   cl_console console;
 };
 
-void debug_print(cl_commander &c, const char *format, ...)
+void debug_print(cl_commander_base &c, const char *format, ...)
 {
   va_list ap;
   va_start(ap, format);
@@ -63,8 +63,9 @@ TEST(ConsoleOutput, StringConsoleCollectsTrimmedText)
 TEST(ConsoleOutput, CommanderRoutesGeneralAndDebugOutput)
 {
   cl_app app;
-  app.commander = new cl_commander(&app, nullptr);
-  cl_commander &c = *app.commander;
+  cl_commander *commander = new cl_commander(&app, nullptr);
+  app.commander = commander;
+  cl_commander &c = *commander;
   c.init();
   cl_console_sout *plain = new cl_console_sout(&app);
   cl_console_sout *debug = new cl_console_sout(&app);

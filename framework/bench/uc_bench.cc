@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/app.h"
+#include "framework/app_base.h"
+#include "framework/tests/test_support.h"
 #include "framework/tests/toy_uc.h"
 
 namespace {
@@ -30,8 +31,8 @@ double mips(toy::simulator &sim, bool through_sim, unsigned n)
 // Argument: the number of instructions per measurement (default 20000000).
 int main(int argc, char **argv)
 {
-  cl_app app;
-  application = &app;
+  plain_app app;
+  current_application = &app;
   toy::simulator sim(&app);
   sim.init();
   // NOPs everywhere; the PC mask keeps the PC inside the 128-byte space.
@@ -42,6 +43,6 @@ int main(int argc, char **argv)
   const unsigned n = argc > 1 ? unsigned(strtoul(argv[1], nullptr, 0)) : 20000000;
   printf("do_instruction: %.1f million instructions per second\n", mips(sim, false, n));
   printf("cl_sim::step:   %.1f million instructions per second\n", mips(sim, true, n));
-  application = nullptr;
+  current_application = nullptr;
   return 0;
 }

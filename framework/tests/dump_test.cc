@@ -250,7 +250,7 @@ TEST_F(Output, SearchComparesRawWordsOptionallyIgnoringCase)
 
 TEST_F(Output, NoOutputStreamPrintsNothing)
 {
-  cl_console_sout s(&app);
+  text_console s(&app);
   cl_dump_ads r;
   r.set_range(0, 3);
   EXPECT_EQ(ram->dump_default(df_hex, &r, 8, &s), 0u);

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/tests/test_support.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
 #include "framework/errors.h"
 
 namespace {
@@ -100,12 +101,12 @@ TEST(ErrorRegistry, TypeNamesAndClassNames)
 
 TEST(ErrorPrint, GoesToTheExecutingElseTheFrozenConsole)
 {
-  cl_app app;
-  cl_commander commander(&app, nullptr);
+  plain_app app;
+  cl_commander_base commander(&app, nullptr);
   classed_error e("memory");
   e.print(&commander);   // no console: nothing, no crash
 
-  cl_console_sout frozen(&app), executing(&app);
+  text_console frozen(&app), executing(&app);
   commander.frozen_console = &frozen;
   e.print(&commander);
   EXPECT_STREQ(frozen.get_text(), "error");

@@ -1,3 +1,3 @@
-// Built from the whole framework library alone: it links only when the
-// framework needs no console symbol.
+// Built from whole libraries of the lower layers alone: it links only when
+// they need no console symbol.
 int main() { return 0; }

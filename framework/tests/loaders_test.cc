@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/stream.h"
+#include "framework/stream.h"
 #include "framework/loaders.h"
 #include "framework/symbols.h"
 #include "framework/vars.h"
@@ -527,7 +527,7 @@ TEST_F(Load, DownloadReadsTheConsoleInputAndEchoesIt)
   std::string text = "go\n" + ihex_record(0, 0x300, { 0x5A, 0xA5 }) + ihex_end;
   std::string f = dir.file("in.hex", text);
   FILE *out = tmpfile();
-  cl_console con(new_fd_io(open(f.c_str(), O_RDONLY), "r"), new_fd_io(fileno(out), "w"), &app);
+  stream_console con(test_fd_stream(open(f.c_str(), O_RDONLY), "r"), test_fd_stream(fileno(out), "w"), &app);
   EXPECT_EQ(uc().download(&con, chars(":0x10")), 2);
   EXPECT_EQ(rom()->get(0x310), 0x5Au);
   EXPECT_EQ(rom()->get(0x311), 0xA5u);
@@ -540,7 +540,7 @@ TEST_F(Load, DownloadReadsTheConsoleInputAndEchoesIt)
   close(con.input()->file_id);
   fclose(out);
 
-  cl_console_stdout no_input(&app);
+  stream_console no_input(nullptr, test_fd_stream(STDOUT_FILENO, "w"), &app);
   EXPECT_EQ(uc().download(&no_input, chars()), -1);
   EXPECT_EQ(uc().download(nullptr, chars()), -1);
 }

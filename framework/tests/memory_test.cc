@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "console/app.h"
-#include "console/commander.h"
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
 #include "framework/decoders.h"
 #include "framework/memory.h"
 #include "framework/uc.h"
@@ -151,8 +151,8 @@ TEST(Memory, InvalidAddressQueuesOneErrorOnTheController)
   EXPECT_EQ(e->instruction_address, 0x8000u);
   EXPECT_FALSE(e->is_on());   // memory errors are off after start-up
 
-  cl_app app;
-  cl_commander commander(&app, nullptr);
+  plain_app app;
+  cl_commander_base commander(&app, nullptr);
   file_console fc;
   commander.actual_console = &fc.console;
   e->print(&commander);

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/app.h"
-#include "console/console.h"
+#include "framework/app_base.h"
+#include "framework/tests/test_support.h"
+#include "framework/console_base.h"
 #include "framework/options.h"
 
 namespace {
@@ -13,11 +14,11 @@ namespace {
 class OptionsTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { application = &app; }
-  void TearDown() override { application = nullptr; }
+  void SetUp() override { current_application = &app; }
+  void TearDown() override { current_application = nullptr; }
   cl_options &registry() { return *app.options; }
 
-  cl_app app;
+  plain_app app;
 };
 
 struct counting_ref : cl_optref
@@ -29,7 +30,7 @@ struct counting_ref : cl_optref
 
 std::string printed(cl_option &o)
 {
-  cl_console_sout out(nullptr);
+  text_console out(nullptr);
   o.print(&out);
   return out.get_text();
 }

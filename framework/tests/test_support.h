@@ -4,15 +4,20 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "console/app.h"
-#include "console/commander.h"
-#include "console/console.h"
-#include "console/stream.h"
+#include <string>
+
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
+#include "framework/loaders.h"
+#include "framework/stream.h"
 #include "framework/errors.h"
 #include "framework/options.h"
 #include "framework/brk.h"
@@ -58,10 +63,100 @@ struct test_brk : cl_brk
   int hits = 0;
 };
 
+// A stream on a file or a descriptor, typed as a file: its input is read
+// whenever it is asked for.
+struct test_stream : cl_f
+{
+  using cl_f::cl_f;
+  int determine_type() override { return type = F_FILE; }
+  int check_input() override
+  {
+    if (file_id >= 0 && !at_end)
+      fill_input();
+    return input_count() > 0;
+  }
+};
+
+inline cl_f *test_fd_stream(int fd, const char *mode)
+{
+  cl_f *f = new test_stream();
+  f->use_fd(fd, mode);
+  return f;
+}
+
+// The file opener the framework's loaders use in these tests.
+inline cl_f *test_file_stream(const char *name, const char *mode)
+{
+  cl_f *f = new test_stream(name, mode);
+  f->init();
+  return f;
+}
+
+// A console on an input and an output stream, both owned (either may be
+// null).
+struct stream_console : cl_console_base
+{
+  stream_console(cl_f *ain, cl_f *aout, cl_app_base *the_app = nullptr)
+    : cl_console_base(the_app), in(ain), out(aout)
+  {
+  }
+  ~stream_console() override
+  {
+    if (out != in)
+      delete out;
+    delete in;
+  }
+  cl_f *output() override { return out; }
+  cl_f *input() override { return in; }
+  cl_f *in;
+  cl_f *out;
+};
+
+// A console that collects what is printed on it, without colours; the text
+// is read trimmed of leading and trailing white space.
+struct text_console : cl_console_base
+{
+  explicit text_console(cl_app_base *the_app = nullptr) : cl_console_base(the_app) {}
+  cl_f *output() override { return nullptr; }
+  cl_f *input() override { return nullptr; }
+  bool collects_output() override { return true; }
+  int write(const char *buf, int count) override
+  {
+    int n = 0;
+    while (n < count && buf[n])
+      n++;
+    text.append(buf, size_t(n));
+    return n;
+  }
+  int vprintf(const char *format, va_list ap) override
+  {
+    char *formatted = alloc_vprintf(format, ap);
+    if (!formatted)
+      return 0;
+    int n = int(strlen(formatted));
+    text += formatted;
+    free(formatted);
+    return n;
+  }
+  int color_vprintf(const char *, const char *format, va_list ap) override
+  {
+    return vprintf(format, ap);
+  }
+  const char *get_text()
+  {
+    size_t b = text.find_first_not_of(" \t\n\r\v\f");
+    size_t e = text.find_last_not_of(" \t\n\r\v\f");
+    trimmed = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    return trimmed.c_str();
+  }
+  std::string text;
+  std::string trimmed;
+};
+
 // A console writing to a temporary file, read back as text.
 struct file_console
 {
-  file_console() : file(tmpfile()), console(nullptr, new_fd_io(fileno(file), "w"), nullptr) {}
+  file_console() : file(tmpfile()), console(nullptr, test_fd_stream(fileno(file), "w")) {}
   ~file_console() { fclose(file); }
   std::string text()
   {
@@ -72,7 +167,17 @@ struct file_console
     return s;
   }
   FILE *file;
-  cl_console console;
+  stream_console console;
+};
+
+// An application without a command language: expressions give 0, commands
+// do nothing. Its files open through test streams.
+struct plain_app : cl_app_base
+{
+  plain_app() { file_io_opener = test_file_stream; }
+  uint32_t eval_expression(const chars &) override { return 0; }
+  int exec_command(const chars &) override { return 0; }
+  void exec_command_on(const chars &, cl_console_base *) override {}
 };
 
 // A console that keeps what is printed: a coloured piece as {colour:text},
@@ -128,13 +233,12 @@ struct tagged_console : cl_console_base
 // console is a file console, and the start-up options the controller and
 // the simulator read. Expressions evaluate to a settable value; commands
 // are recorded and may run an action.
-struct test_app : cl_app
+struct test_app : plain_app
 {
   test_app()
   {
-    application = this;
-    commander = new cl_commander(this, nullptr);
-    commander->init();
+    current_application = this;
+    commander = new cl_commander_base(this, nullptr);
     commander->actual_console = &out.console;
     add(new cl_float_option(this, "xtal", "Frequency of XTAL in Hz"));
     add(new cl_number_option(this, "var_size", "Size of variable space (-a)"))->set_int(256);
@@ -148,7 +252,7 @@ struct test_app : cl_app
   {
     commander->actual_console = nullptr;
     commander->set_frozen_console(nullptr);
-    application = nullptr;
+    current_application = nullptr;
   }
   cl_option *add(cl_option *o)
   {
@@ -156,7 +260,7 @@ struct test_app : cl_app
     return o;
   }
   cl_option *option(const char *n) { return options->get_option(n); }
-  t_mem eval_expression(const chars &) override { return value; }
+  uint32_t eval_expression(const chars &) override { return value; }
   int exec_command(const chars &cmd) override
   {
     commands.push_back(cmd.c_str() ? cmd.c_str() : "");

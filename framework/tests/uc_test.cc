@@ -438,13 +438,13 @@ TEST_F(Trace, EachStepWritesCyclesAndPcWhileBitZeroIsSet)
   {
     std::ofstream("addr.txt") << "old trace\n";
   }
-  app.trace = 2;   // other bits write nothing
+  trace_word = 2;   // other bits write nothing
   uc().do_instruction();
   EXPECT_EQ(file(), "old trace\n");
 
   unlink("addr.txt");
   ASSERT_EQ(mkdir("addr.txt", 0700), 0);   // cannot be opened: the line is lost
-  app.trace = 3;
+  trace_word = 3;
   app.cyc = 0x10;
   uc().do_instruction();
   ASSERT_EQ(rmdir("addr.txt"), 0);
@@ -458,7 +458,7 @@ TEST_F(Trace, EachStepWritesCyclesAndPcWhileBitZeroIsSet)
   uc().do_instruction_fast();   // writes nothing
   uc().do_instruction();
   EXPECT_EQ(file(), "1a 0x000002\n2bc 0x000004\n");   // flushed while open
-  app.trace = 0;
+  trace_word = 0;
   uc().do_instruction();
   EXPECT_EQ(file(), "1a 0x000002\n2bc 0x000004\n");
   EXPECT_EQ(uc().hist->used(), 5);   // every exact step is in the history

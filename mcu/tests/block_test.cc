@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "framework/console_base.h"
 #include "mcu/tests/da660_fixture.h"
 
 namespace {

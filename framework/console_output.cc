@@ -2,24 +2,9 @@
 // bits and escaped characters, terminal control sequences.
 #include <cctype>
 
-#include "console/app.h"
-#include "console/console.h"
-#include "console/stream.h"
-#include "framework/options.h"
-
-namespace {
-
-// The text of an application option, empty when there is none.
-chars option_text(cl_app *app, const char *name)
-{
-  cl_option *o = app && app->options ? app->options->get_option(name) : nullptr;
-  char *t = nullptr;
-  if (o)
-    o->get_string(&t);
-  return chars(t && *t ? t : "");
-}
-
-}  // namespace
+#include "framework/app_base.h"
+#include "framework/console_base.h"
+#include "framework/stream.h"
 
 cl_f *cl_console_base::destination()
 {
@@ -33,8 +18,8 @@ cl_f *cl_console_base::destination()
 void cl_console_base::print_expression_result(int32_t value, const char *fmt)
 {
   chars f(fmt && *fmt ? fmt : "");
-  if (f.empty())
-    f = option_text(app, "expression_format");
+  if (f.empty() && app)
+    f = app->option_text("expression_format");
   if (f.empty()) {
     printf("%d\n", value);
     return;

@@ -1,0 +1,2 @@
+// A framework header that reaches up into the console.
+#include "console/app.h"

@@ -1,0 +1,2 @@
+// A vehicle source that reaches into the MCU.
+  # include <mcu/controller.h>
