@@ -18,6 +18,7 @@ public:
   cl_f *input() override { return in; }
   void redirect_output(const char *fname, const char *mode) override;
   void end_redirection() override;
+  void detach_io() override;
 
 protected:
   cl_f *in;

@@ -47,6 +47,8 @@ public:
   // or "a") until end_redirection.
   virtual void redirect_output(const char *, const char *) {}
   virtual void end_redirection() {}
+  // Forgets the streams without closing them.
+  virtual void detach_io() {}
   // The prompt comes with the console's options; the base prints none.
   virtual void print_prompt() {}
   virtual bool has_input() { return false; }

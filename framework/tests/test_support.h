@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <deque>
 #include <functional>
 #include <string>
@@ -17,11 +18,18 @@
 #include "framework/commander_base.h"
 #include "framework/console_base.h"
 #include "framework/loaders.h"
+#include "framework/sim.h"
 #include "framework/stream.h"
 #include "framework/errors.h"
 #include "framework/options.h"
 #include "framework/brk.h"
 #include "framework/hw.h"
+
+// A controller-type table of one row, as the programs install.
+inline const controller_type_entry test_controller_types[] = {
+  { "HC12", 0x20, 1, "hc12", "cmos" },
+  { nullptr, 0, 0, nullptr, nullptr },
+};
 
 // A hardware element that records its hooks and may answer or replace.
 struct test_hw : cl_hw
@@ -61,6 +69,43 @@ struct test_brk : cl_brk
   bool do_hit() override { hits++; return true; }
   int event;
   int hits = 0;
+};
+
+// Everything written to a descriptor (1, 2, ...) from construction until
+// text() or destruction.
+struct captured_fd
+{
+  explicit captured_fd(int afd) : fd(afd), file(tmpfile()), saved(dup(afd))
+  {
+    fflush(nullptr);
+    dup2(fileno(file), fd);
+  }
+  ~captured_fd()
+  {
+    if (saved >= 0)
+      restore();
+    fclose(file);
+  }
+  void restore()
+  {
+    fflush(nullptr);
+    dup2(saved, fd);
+    close(saved);
+    saved = -1;
+  }
+  std::string text()
+  {
+    if (saved >= 0)
+      restore();
+    std::string s;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+      s += char(c);
+    return s;
+  }
+  int fd;
+  FILE *file;
+  int saved;
 };
 
 // A stream on a file or a descriptor, typed as a file: its input is read
