@@ -36,6 +36,7 @@ public:
   virtual bool no_colors();
   virtual int color_printf(const char *color, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+  virtual int reset_colors();
   virtual chars color_escape(const char *color, bool with_reset = false);
   virtual void set_color(const char *color);
   virtual int write(const char *buf, int count);
