@@ -621,10 +621,17 @@ void cl_uc::create_hw_elements()
 
 // ------------------------------------------------------------ time, tickers
 
+// An element whose tick is the base's, which does nothing, changes nothing
+// when ticked; while no switched-on element has a tick of its own the cycles
+// need no loop (nothing else can switch an element on in between).
 void cl_uc::tick_hardware(int cycles)
 {
-  int n = hws->count;
-  if (n) {
+  bool ticking = false;
+  for (int i = 0; i < hws->count && !ticking; i++) {
+    cl_hw *h = hws->hw_at(i);
+    ticking = h->on && !h->tick_is_empty();
+  }
+  if (ticking) {
     for (int c = 0; c < cycles; c++)
       for (int i = 0; i < hws->count; i++) {
         cl_hw *h = hws->hw_at(i);
@@ -838,17 +845,22 @@ int cl_uc::finish_reports()
   return events->count ? check_events() : 0;
 }
 
-void cl_uc::record_pc()
+const uint32_t cl_uc::no_trace = 0;
+
+void cl_uc::bind_trace_word()
 {
-  if (application && (application->trace & 1)) {
-    if (!trace_file)
-      trace_file = fopen("addr.txt", "w");
-    if (trace_file) {
-      fprintf(trace_file, "%x 0x%06x\n", unsigned(application->cyc), unsigned(PC));
-      fflush(trace_file);
-    }
+  trace_app = application;
+  trace_word = application ? &application->trace : &no_trace;
+}
+
+void cl_uc::trace_pc()
+{
+  if (!trace_file)
+    trace_file = fopen("addr.txt", "w");
+  if (trace_file) {
+    fprintf(trace_file, "%x 0x%06x\n", unsigned(application->cyc), unsigned(PC));
+    fflush(trace_file);
   }
-  hist->record();
 }
 
 // --------------------------------------------------------------- interrupts

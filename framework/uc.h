@@ -398,11 +398,31 @@ public:
       errors->free_all();
     executing = false;
   }
-  virtual void record_pc();
+  virtual void record_pc() { record_pc_inline(); }
+  // record_pc's work, for a core's step: the trace line only while bit 0 of
+  // the trace word is set, then the history.
+  void record_pc_inline()
+  {
+    if (application != trace_app) [[unlikely]]
+      bind_trace_word();
+    if (*trace_word & 1) [[unlikely]]
+      trace_pc();
+    hist->record();
+  }
 
   // Interrupts
   virtual int report_unknown_code(t_mem code = 0);
   virtual int select_interrupt();
+  // select_interrupt's answer without a call while no source exists: the
+  // pending flag cleared, nothing taken.
+  int select_interrupt_of_sources()
+  {
+    if (it_sources->count == 0) {
+      irq_pending = false;
+      return 0;
+    }
+    return cl_uc::select_interrupt();
+  }
   virtual int irq_priority(int) { return 0; }
   virtual int program_level() { return 0; }
   virtual int accept_interrupt(it_level *il);
@@ -593,6 +613,15 @@ protected:
   }
   void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
+
+  // The line of record_pc in "addr.txt".
+  void trace_pc();
+  // trace_word: the application's trace word (a 0 without an application),
+  // found again whenever the application changed.
+  void bind_trace_word();
+  const cl_app *trace_app = nullptr;
+  const uint32_t *trace_word = &no_trace;
+  static const uint32_t no_trace;
 
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var

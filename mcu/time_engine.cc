@@ -218,9 +218,9 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
     if (!pins_seen) {
       // Port T against the output detection and against the timer's edge
       // detection: starting the trace takes the first's level afresh.
-      const uint8_t t = port_value(xt_reg::PTT);
-      pins_changed = port_value(xt_reg::PORTA) != generators.last_port_a ||
-                     port_value(xt_reg::PTP) != generators.last_port_p || t != generators.last_port_t ||
+      const uint8_t t = port_t_pins();
+      pins_changed = port_a_pins() != generators.last_port_a ||
+                     port_p_pins() != generators.last_port_p || t != generators.last_port_t ||
                      t != timer.previous_pins;
       pins_seen = true;
     }
