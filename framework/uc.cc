@@ -621,25 +621,14 @@ void cl_uc::create_hw_elements()
 
 // ------------------------------------------------------------ time, tickers
 
-// An element whose tick is the base's, which does nothing, changes nothing
-// when ticked; while no switched-on element has a tick of its own the cycles
-// need no loop (nothing else can switch an element on in between).
-void cl_uc::tick_hardware(int cycles)
+void cl_uc::tick_elements(int cycles)
 {
-  bool ticking = false;
-  for (int i = 0; i < hws->count && !ticking; i++) {
-    cl_hw *h = hws->hw_at(i);
-    ticking = h->on && !h->tick_is_empty();
-  }
-  if (ticking) {
-    for (int c = 0; c < cycles; c++)
-      for (int i = 0; i < hws->count; i++) {
-        cl_hw *h = hws->hw_at(i);
-        if (h->on)
-          h->tick(1);
-      }
-  }
-  hardware_ticked(cycles);
+  for (int c = 0; c < cycles; c++)
+    for (int i = 0; i < hws->count; i++) {
+      cl_hw *h = hws->hw_at(i);
+      if (h->on)
+        h->tick(1);
+    }
 }
 
 std::atomic<uint32_t> ticker_setting_changes{ 0 };

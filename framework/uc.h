@@ -330,7 +330,13 @@ public:
   virtual int highest_hw_number();
 
   // Ticks and tickers
-  virtual void tick_hardware(int cycles);
+  // Inline, so that a core's finish tests the elements without a call.
+  virtual void tick_hardware(int cycles)
+  {
+    if (elements_tick()) [[unlikely]]
+      tick_elements(cycles);
+    hardware_ticked(cycles);
+  }
   virtual void hardware_ticked(int) {}
   virtual int tick(int cycles)
   {
@@ -614,6 +620,22 @@ protected:
   void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
 
+  // Whether a switched-on element has a tick of its own. An element whose
+  // tick is the base's, which does nothing, changes nothing when ticked;
+  // while none has one the cycles need no loop (nothing else can switch an
+  // element on in between).
+  bool elements_tick()
+  {
+    void *const *items = hws->item_array();
+    for (int i = 0, n = hws->count; i < n; i++) {
+      cl_hw *h = static_cast<cl_hw *>(items[i]);
+      if (h->on && !h->tick_is_empty())
+        return true;
+    }
+    return false;
+  }
+  // Every switched-on element's tick(1) once per cycle, in list order.
+  void tick_elements(int cycles);
   // The line of record_pc in "addr.txt".
   void trace_pc();
   // trace_word: the application's trace word (a 0 without an application),

@@ -2,7 +2,11 @@
 // history after a long run and the interrupt sources added between steps,
 // each against the rule it shortcuts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +126,48 @@ TEST(Hc12runStep, ASourceAddedBetweenStepsIsTakenAfterTheNextOne)
     EXPECT_EQ(uc->rom()->get(0x0F00 - 1), 0x02u);
     uc->irq_source = nullptr;
   }
+}
+
+// The trace word is read at every step: set between two runs it traces from
+// the next step on, and a new application's word counts from its first step.
+TEST(Hc12runStep, TheTraceWordSetBetweenRunsTracesFromTheNextStep)
+{
+  char tmpl[] = "/tmp/hc12trace.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char *old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  auto file = [] {
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  {
+    hc12run_controller uc;
+    uc.init();
+    load_loop(uc);
+    {
+      test_app app;
+      for (int i = 0; i < 3; i++)
+        uc.do_instruction();
+      app.trace = 1;
+      app.cyc = 0x10;
+      uc.do_instruction();   // the DBNE's third turn at 0x1003
+      app.trace = 0;
+      uc.do_instruction();
+    }
+    EXPECT_EQ(file(), "10 0x001003\n");
+    test_app other;
+    other.trace = 1;
+    other.cyc = 0x20;
+    uc.do_instruction();     // the BRA at 0x1007, with the new application: traced
+    EXPECT_EQ(file(), "10 0x001003\n20 0x001007\n");
+  }
+  unlink("addr.txt");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+  rmdir(dir.c_str());
 }
 
 }  // namespace
