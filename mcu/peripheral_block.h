@@ -95,7 +95,9 @@ public:
   void cfg_set(t_addr index, t_mem val) override;
   t_mem cfg_get(t_addr index) override;
   const char *cfg_help(t_addr index) override;
-  int tick(int cycles) override;
+  // Final: the controller's reference path gives the block its ticks of one
+  // cycle through tick_cycles, which is this tick's work.
+  int tick(int cycles) final;
   void reset() override;
   void print_info(cl_console_base *con) override;
 
@@ -171,6 +173,10 @@ public:
   }
   // One bus cycle with the generators and the output-change detection.
   void exact_step();
+  // What tick(1) once per cycle does while the block is switched on, as the
+  // controller's hardware loop gives the cycles of an instruction when the
+  // block is its only element.
+  void tick_cycles(uint32_t cycles);
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
   bool fixtures_active()
   {

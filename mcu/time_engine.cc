@@ -246,6 +246,24 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
   }
 }
 
+// With reference stepping and fixtures active each tick(1) is one exact
+// step (schedule_exactly's reference branch); otherwise it takes the whole
+// rule. The tests are made afresh every cycle: an event's sink may write a
+// cell, switch the block off or raise the model fault inside a step.
+void xt_boot_hw::tick_cycles(uint32_t cycles)
+{
+  for (; cycles; cycles--) {
+    if (!on || model_fault)
+      continue;
+    if (reference_stepping && fixtures_active()) {
+      batch_room = 0;
+      exact_step();
+    } else {
+      schedule_peripherals(1);
+    }
+  }
+}
+
 void xt_boot_hw::exact_step()
 {
   advance_peripherals(1);
