@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "engine/tests/registry_cockpit.h"
+#include "firmware/constants.h"
+
+namespace {
+
+using namespace cockpit_test;
+using nlohmann::json;
+
+const char initializer_origin[] = "Firmware default-writing routine; not a physical ECU EEPROM dump";
+
+// Every registered image keys on: the immobiliser answered as its option
+// byte says, the storage made by the firmware's own initializer, the key
+// handshake and the wake-up in the serial log, one meter frame.
+TEST(KeyOn, EveryRegisteredImage)
+{
+  for (const json& entry : registry()) {
+    SCOPED_TRACE(entry.at("id").get<std::string>());
+    NativeCockpit cockpit(build_root());
+    cockpit.select_image(entry);
+    cockpit.power(true);
+    ASSERT_NE(cockpit.engine, nullptr);
+    const NativeEngine& engine = *cockpit.engine;
+    EXPECT_EQ(engine.registry_entry, entry);
+    EXPECT_EQ(engine.storage_description,
+              json({{"origin", initializer_origin}, {"sha256", std::string(expected_storage_digest)}}));
+    const std::vector<std::string> wake_and_frame = {"FE", "01"};
+    std::vector<std::string> expected;
+    if (engine.authentication_required) {
+      EXPECT_EQ(cockpit.authentication, "Key accepted");
+      expected = {"3E", "3D", "", "", "", "3F", "3F", "3F", "3F", "FE", "01"};
+    } else {
+      EXPECT_EQ(cockpit.authentication, "Disabled in BIN");
+      expected = wake_and_frame;
+    }
+    std::vector<std::string> requests = logged_requests(engine);
+    ASSERT_EQ(requests.size(), expected.size());
+    for (std::size_t i = 0; i < requests.size(); i++) {
+      if (expected[i].empty()) {
+        const int challenge = std::stoi(requests[i], nullptr, 16);
+        EXPECT_EQ(challenge & 0xC0, 0x80) << requests[i];
+      } else {
+        EXPECT_EQ(requests[i], expected[i]);
+      }
+    }
+    EXPECT_EQ(cockpit.meter.frames, 1u);
+    EXPECT_EQ(cockpit.meter.mode, "normal");
+  }
+}
+
+}  // namespace
