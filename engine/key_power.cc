@@ -70,8 +70,10 @@ bool base_address_of(const json& value, std::uint64_t& base)
     if (!(truncated >= 0.0 && truncated <= 4294967295.0))
       return false;
     base = std::uint64_t(truncated);
+  } else if (value.is_boolean()) {
+    base = value.get<bool>() ? 1 : 0;
   } else {
-    base = value.get<std::uint64_t>();  // booleans; any other type throws the library's type error
+    base = value.get<std::uint64_t>();  // throws the library's type error
   }
   return base <= 0xFFFFFFFFu;
 }

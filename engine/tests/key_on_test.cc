@@ -50,3 +50,54 @@ TEST(KeyOn, EveryRegisteredImage)
 }
 
 }  // namespace
+
+namespace {
+
+// A wrong key: the handshake ends refused after six exchanges, no wake-up
+// and no meter frame; steps run the firmware but talk to nobody; the
+// starter and the diagnostic flag are refused or ignored.
+TEST(KeyOn, WrongKeyIsRejected)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry("da660-2c1-10"));
+  cockpit.power(true, true, true);
+  ASSERT_NE(cockpit.engine, nullptr);
+  EXPECT_EQ(cockpit.authentication, "Key rejected");
+  const std::vector<std::string> requests = logged_requests(*cockpit.engine);
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(requests[0], "3E");
+  EXPECT_EQ(requests[1], "3D");
+  EXPECT_EQ(requests[5], "3F");
+  EXPECT_EQ(cockpit.engine->serial_log[5].at("reply"), "C3 C3 C3 C3 0C");
+  EXPECT_EQ(cockpit.meter.frames, 0u);
+  EXPECT_EQ(cockpit.meter.mode, "normal");  // the diagnostic flag has no effect
+
+  const std::uint64_t before = cockpit.engine->hw->bus_cycles;
+  cockpit.step();
+  EXPECT_GT(cockpit.engine->hw->bus_cycles, before);
+  EXPECT_EQ(cockpit.engine->serial_log.size(), 6u);
+  EXPECT_EQ(cockpit.meter.frames, 0u);
+
+  EXPECT_EQ(error_of([&] { cockpit.start(); }), "The ECU rejected this key");
+  EXPECT_FALSE(cockpit.starting);
+  EXPECT_FALSE(cockpit.plant.cranking);
+}
+
+// With the immobiliser disabled in the image the key is never asked for:
+// a wrong key changes nothing, and asking anyway runs no instruction.
+TEST(KeyOn, ImmobiliserDisabledImage)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry("da660-2c1-10-immo-off"));
+  cockpit.power(true, true);
+  ASSERT_NE(cockpit.engine, nullptr);
+  EXPECT_EQ(cockpit.authentication, "Disabled in BIN");
+  EXPECT_EQ(logged_requests(*cockpit.engine), (std::vector<std::string>{"FE", "01"}));
+  const std::uint64_t cycles = cockpit.engine->hw->bus_cycles;
+  EXPECT_EQ(error_of([&] { cockpit.engine->check_authentication(false); }),
+            "Authentication is disabled in this BIN");
+  EXPECT_EQ(cockpit.engine->hw->bus_cycles, cycles);
+  EXPECT_EQ(cockpit.engine->serial_log.size(), 2u);
+}
+
+}  // namespace
