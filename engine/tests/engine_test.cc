@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "console/app.h"
+#include "framework/commander_base.h"
+#include "framework/console_base.h"
+#include "framework/stream.h"
 #include "engine/tests/engine_fixture.h"
 #include "framework/app_base.h"
 #include "framework/sim.h"
@@ -54,6 +57,23 @@ TEST(EngineHost, ConstructionPrintsNothingAndMakesNoFile)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(std::filesystem::exists("NUL"));
+}
+
+// The engine's only console is on the null device: none reads standard
+// input, none writes to standard output.
+TEST(EngineHost, NoConsoleOnStandardInput)
+{
+  NativeEngine engine;
+  cl_commander_base* commander = current_application->get_commander();
+  ASSERT_NE(commander, nullptr);
+  EXPECT_EQ(commander->standard_console, nullptr);
+  for (int i = 0; i < commander->cons->count; i++) {
+    auto* console = static_cast<cl_console_base*>(commander->cons->at(i));
+    if (cl_f* in = console->input())
+      EXPECT_NE(in->file_id, 0) << i;
+    if (cl_f* out = console->output())
+      EXPECT_GT(out->file_id, 2) << i;
+  }
 }
 
 // Every event goes to the engine, whatever the event-trace cell says.
