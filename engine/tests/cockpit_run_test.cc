@@ -9,6 +9,7 @@
 
 #include "engine/tests/registry_cockpit.h"
 #include "firmware/constants.h"
+#include "mcu/controller.h"
 #include "vehicle/firmware_ram.h"
 #include "vehicle/tables.h"
 
@@ -195,5 +196,156 @@ TEST_P(DiagnosticSession, WalksTheMenu)
 
 INSTANTIATE_TEST_SUITE_P(EntryVariants, DiagnosticSession,
                          testing::Values("da660-2c1-10", "da660-2004-2006-companion"));
+
+class FaultHistory : public testing::TestWithParam<std::string> {};
+
+bool seen(const NativeCockpit& cockpit, std::int32_t code)
+{
+  return std::find(cockpit.meter.seen.begin(), cockpit.meter.seen.end(), code) != cockpit.meter.seen.end();
+}
+
+// The combined preset on a stopped engine: both codes seen, the warning
+// lamp, the table's names; cleared by the healthy inputs; kept in storage
+// across a key cycle; shown by items 61 and 62 and erased from 62.
+TEST_P(FaultHistory, StoredShownAndErased)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry(GetParam()));
+  cockpit.power(true);
+  cockpit.set_control("fault", "combined");
+  bool warning = false;
+  std::set<std::string> names;
+  EXPECT_GE(steps_until(cockpit, 200, [&] {
+              const json meter = meter_of(cockpit);
+              warning = warning || meter.value("warning", false);
+              if (meter.value("fault", 0) != 0)
+                names.insert(meter.at("fault_name").get<std::string>());
+              return seen(cockpit, 15) && seen(cockpit, 21);
+            }),
+            0);
+  EXPECT_TRUE(warning);
+  for (const std::string& name : names)
+    EXPECT_TRUE(name == fault_name_table.at(15) || name == fault_name_table.at(21)) << name;
+  cockpit.set_control("fault", "none");
+  EXPECT_GE(steps_until(cockpit, 160, [&] { return meter_of(cockpit).at("fault") == 0; }), 0);
+  for (int i = 0; i < 6; i++)
+    cockpit.step();
+
+  // The history outlives the key cycle, in storage bytes 36..39.
+  cockpit.power(false);
+  const std::vector<std::uint8_t> history(cockpit.storage_fixture.begin() + storage_history_offset,
+                                          cockpit.storage_fixture.begin() + storage_history_offset + 4);
+  EXPECT_EQ(history, (std::vector<std::uint8_t>{0x10, 0x01, 0x00, 0x00}));  // codes 15 and 21
+  ASSERT_NO_FATAL_FAILURE(enter_diagnostics(cockpit));
+  EXPECT_EQ(cockpit.engine->storage_description.at("origin"), "Retained external storage fixture");
+
+  cockpit.select_diagnostic_item(61);
+  std::set<std::int32_t> shown;
+  EXPECT_GE(steps_until(cockpit, 400, [&] {
+              if (cockpit.meter.diagnostic_value > 0)
+                shown.insert(cockpit.meter.diagnostic_value);
+              return shown.size() >= 2;
+            }),
+            0);
+  EXPECT_EQ(shown, (std::set<std::int32_t>{15, 21}));
+
+  cockpit.select_diagnostic_item(62);
+  EXPECT_EQ(cockpit.meter.diagnostic_value, 2);
+  ASSERT_FALSE(cockpit.run);
+  for (int i = 0; i < 4; i++)
+    cockpit.step();
+  cockpit.set_control("run", true);
+  for (int i = 0; i < 4; i++)
+    cockpit.step();
+  EXPECT_GE(steps_until(cockpit, 80, [&] { return cockpit.meter.diagnostic_value == 0; }), 0);
+  const std::vector<std::uint8_t> chip = storage_of(*cockpit.engine);
+  EXPECT_EQ(std::vector<std::uint8_t>(chip.begin() + 36, chip.begin() + 40), std::vector<std::uint8_t>(4, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(CombinedFaultImages, FaultHistory,
+                         testing::Values("da660-2004-2006-companion", "da660-2c1-10"));
+
+// Each other preset its code; a started engine idles without any.
+TEST(Faults, PressureAirAndAHealthyIdle)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry("da660-2c1-10-immo-off"));
+  cockpit.power(true);
+  for (const auto& [preset, code] : std::vector<std::pair<std::string, int>>{{"pressure", 13}, {"air", 22}}) {
+    cockpit.set_control("fault", preset);
+    EXPECT_GE(steps_until(cockpit, 200, [&] { return meter_of(cockpit).value("fault", 0) == code; }), 0)
+      << preset;
+    EXPECT_EQ(meter_of(cockpit).at("fault_name"), fault_name_table.at(code));
+    cockpit.set_control("fault", "none");
+    EXPECT_GE(steps_until(cockpit, 160, [&] { return meter_of(cockpit).at("fault") == 0; }), 0) << preset;
+  }
+  cockpit.start();
+  ASSERT_GE(steps_until(cockpit, 100, [&] { return cockpit.rotating; }), 0);
+  for (int i = 0; i < 40; i++) {
+    cockpit.step();
+    EXPECT_EQ(meter_of(cockpit).at("fault"), 0) << "idle step " << i;
+    EXPECT_TRUE(cockpit.rotating);
+  }
+}
+
+class Starter : public testing::TestWithParam<std::string> {};
+
+// The starter: the engine turns by itself within 100 steps, charging; a
+// second start changes nothing.
+TEST_P(Starter, StartsAndRuns)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry(GetParam()));
+  cockpit.power(true);
+  cockpit.start();
+  EXPECT_TRUE(cockpit.starting);
+  EXPECT_TRUE(cockpit.plant.cranking);
+  const std::uint64_t start_cycle = cockpit.start_cycle;
+  cockpit.step();
+  cockpit.start();  // during the start
+  EXPECT_EQ(cockpit.start_cycle, start_cycle);
+  ASSERT_GE(steps_until(cockpit, 100, [&] { return cockpit.rotating; }), 0);
+  EXPECT_FALSE(cockpit.starting);
+  for (int i = 0; i < 5; i++)
+    cockpit.step();
+  EXPECT_EQ(cockpit.engine->cpu->rom()->get(supply_byte_address(*cockpit.engine)), 184u);
+  cockpit.start();  // running
+  EXPECT_EQ(cockpit.start_cycle, start_cycle);
+  EXPECT_FALSE(cockpit.starting);
+  EXPECT_TRUE(cockpit.rotating);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePerLayout, Starter, testing::Values("da660-2c1-10", "da660-5vk-1x-2008"));
+
+TEST(Starter, RunSwitchOffEndsTheStartAtOnce)
+{
+  NativeCockpit cockpit(build_root());
+  cockpit.select_image(registry_entry("da660-5vk-11"));
+  cockpit.power(true);
+  cockpit.start();
+  cockpit.step();
+  ASSERT_TRUE(cockpit.starting);
+  cockpit.set_control("run", false);
+  EXPECT_FALSE(cockpit.starting);
+  EXPECT_FALSE(cockpit.plant.cranking);
+  EXPECT_FALSE(cockpit.plant.run);
+}
+
+// The exact stepping path keys an immobiliser image on alike.
+TEST(KeyOnReference, SameSerialLogAndStorage)
+{
+  json logs[2];
+  for (const bool reference : {false, true}) {
+    NativeCockpit cockpit(build_root());
+    cockpit.reference_stepping = reference;
+    cockpit.select_image(registry_entry("da660-5vk-11"));
+    cockpit.power(true);
+    EXPECT_EQ(cockpit.engine->reference_stepping, reference);
+    EXPECT_EQ(cockpit.authentication, "Key accepted");
+    EXPECT_EQ(cockpit.engine->storage_description.at("sha256"), expected_storage_digest);
+    logs[reference] = cockpit.engine->serial_log;
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+}
 
 }  // namespace
