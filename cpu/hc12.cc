@@ -132,6 +132,7 @@ namespace {
 hc12_disassembler disassembler_of(cl_m68hc12 *uc)
 {
   cl_address_space *rom = uc->rom();
+  auto read = [rom](uint16_t address) { return uint8_t(rom->read(address)); };
   auto get = [rom](uint16_t address) { return uint8_t(rom->get(address)); };
   hc12_dis_registers registers;
   registers.ix = uc->IX;
@@ -139,7 +140,7 @@ hc12_disassembler disassembler_of(cl_m68hc12 *uc)
   registers.sp = uc->SP;
   registers.a = uc->acc.A;
   registers.b = uc->acc.B;
-  return hc12_disassembler(get, get, registers);
+  return hc12_disassembler(read, get, registers);
 }
 
 }  // namespace
@@ -155,7 +156,8 @@ const dis_row *cl_m68hc12::dis_row_at(t_mem addr)
 int cl_m68hc12::instruction_length(t_addr addr)
 {
   cl_address_space *r = rom();
-  return hc12_instruction_length([r](uint16_t a) { return uint8_t(r->get(a)); }, addr);
+  return hc12_instruction_length([r](uint16_t a) { return uint8_t(r->read(a)); },
+                                 [r](uint16_t a) { return uint8_t(r->get(a)); }, addr);
 }
 
 char *cl_m68hc12::disassemble(t_addr addr, const char **comment)

@@ -129,7 +129,7 @@ const dis_row *hc12_disassembler::row_at(uint32_t address) const
 
 int hc12_disassembler::instruction_length(uint32_t address) const
 {
-  return hc12_instruction_length(read_, address);
+  return hc12_instruction_length(read_, get_, address);
 }
 
 hc12_disassembler::indexed_result hc12_disassembler::indexed_operand(uint32_t position, std::string &text,

@@ -92,6 +92,7 @@ int cl_m6800::init()
   install_cc_operator();
   registers_stacked = false;
   index_cell = &cell_IX;
+  cell_IX.short_name = "X";
   return 0;
 }
 
@@ -688,7 +689,16 @@ int cl_m6800::exec_op_10(t_mem) { return sub8_with_carry(&cell_A, acc.B, 0); }  
 
 int cl_m6800::exec_op_11(t_mem) { return cmp8(acc.A, acc.B); }   // CBA
 
-int cl_m6800::exec_op_19(t_mem) { return write_result(&cell_A, m6800_daa(acc.A, CC)); }   // DAA
+// DAA: CC stored and written through its cell, then A the same way.
+int cl_m6800::exec_op_19(t_mem)
+{
+  const alu8 r = m6800_decimal_adjust(acc.A, CC);
+  CC = r.cc;
+  write_cc(r.cc);
+  acc.A = r.result;
+  cell_A.write(r.result);
+  return resGO;
+}
 
 int cl_m6800::exec_op_1B(t_mem) { return add8_with_carry(&cell_A, acc.B, 0); }   // ABA
 
@@ -766,6 +776,7 @@ int cl_m68hcbase::init()
   cl_m6800::init();
   register_cell_var(&cell_IY, &IY, "IY", "CPU register IY");
   register_cell_var(&cell_D, &acc, "D", "CPU register D");
+  cell_IY.short_name = "Y";
   for (int i = 0; i < 256; i++)
     m68hc_prefixed_dispatch[i] = prefixed_runs_page0(i) ? page0_dispatchers[i] : prefixed_dispatchers[i];
   return 0;

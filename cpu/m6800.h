@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "cpu/m6800_alu.h"
 #include "framework/cells.h"
@@ -133,6 +134,19 @@ public:
   int irq_priority(int nr) override { return nr & 0xFF; }
   bool interrupts_enabled() override { return true; }
 
+  // Disassembly by the M6800 rows (cpu/m6800_disasm.cc).
+  const dis_row *dis_table() override;
+  // The row of the opcode at the address, read without operators; the end
+  // row (no text) when none matches.
+  const dis_row *dis_row_at(t_mem addr) override;
+  // The row's length; 1 for a byte without a row.
+  int instruction_length(t_addr addr) override;
+  // The text is the caller's to free; the comment of the operand stays
+  // valid until the next disassembly.
+  char *disassemble(t_addr addr, const char **comment) override;
+  // A, B, CC, IX and SP, then the instruction at PC.
+  void print_registers(cl_console_base *con) override;
+
   // Instruction methods that the HC12 core reuses.
   int exec_op_01(t_mem code) override;   // NOP
   int exec_op_16(t_mem code) override;   // TAB
@@ -244,6 +258,10 @@ protected:
   int change_cc_bits(uint8_t clear, uint8_t set);
   int write_result(cl_memory_cell *cell, alu8 r);
   int write_sign_extended(cl_memory_cell *cell, alu8 r);
+  // The register display; given IY, also D and IY (the 68HC form).
+  void print_register_display(cl_console_base *con, const uint16_t *iy);
+
+  std::string disassembly_comment;
 
 public:
   alignas(2) m6800_ab acc{};
@@ -256,7 +274,7 @@ public:
   cl_idx16 cell_IX;
   cl_cell16 cell_SP;
   // The index register the (n,X) operands add their offset to.
-  cl_memory_cell *index_cell = &cell_IX;
+  cl_idx16 *index_cell = &cell_IX;
 
   t_addr vector_irq = 0xFFF2;
   t_addr vector_swi = 0xFFF6;
@@ -280,6 +298,8 @@ public:
   ~cl_m68hcbase() override;
 
   int init() override;
+  // The M6800 display with D beside A and B and IY between IX and SP.
+  void print_registers(cl_console_base *con) override;
   // Final: the tick of every core built on it multiplies by 1 inline.
   int clocks_per_cycle() final { return 1; }
 

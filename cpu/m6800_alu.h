@@ -224,3 +224,28 @@ constexpr alu8 m6800_daa(uint8_t a, uint8_t cc)
     }
   return { a, uint8_t((cc & ~(m6800_cc::N | m6800_cc::Z | m6800_cc::C)) | m6800_alu_detail::nz8(a)) };
 }
+
+// The M6800's own decimal adjust of A, step by step: a low digit above 9 with
+// A above 0xF9 adds 0x66 and sets C; otherwise a low digit above 9 or H adds
+// 6, and then a high digit above 9 adds 0x60 and sets C, or a set C adds 0x60
+// and stays. N and Z of the result; H, V and the high bits kept. For every
+// sum of two BCD bytes it agrees with the table above; apart from those it
+// follows its own steps.
+constexpr alu8 m6800_decimal_adjust(uint8_t a, uint8_t cc)
+{
+  const uint8_t keep = cc & ~(m6800_cc::N | m6800_cc::Z);
+  if ((a & 0x0F) > 9 && a > 0xF9)
+    return { uint8_t(a + 0x66), uint8_t((keep & ~m6800_cc::C) | m6800_cc::C) };
+  unsigned r = a;
+  uint8_t c = cc & m6800_cc::C;
+  if ((r & 0x0F) > 9 || (cc & m6800_cc::H))
+    r += 6;
+  if (((r >> 4) & 0x0F) > 9) {
+    r += 0x60;
+    c = m6800_cc::C;
+  } else if (c) {
+    r += 0x60;
+  }
+  const uint8_t result = uint8_t(r);
+  return { result, uint8_t((keep & ~m6800_cc::C) | m6800_alu_detail::nz8(result) | c) };
+}

@@ -292,9 +292,12 @@ public:
   void raw_write(t_mem v) override;
 };
 
-// Index-register cells of the CPU.
+// Index-register cells of the CPU, with the short register name the
+// disassembler prints after an indexed offset ("X", "Y").
 class cl_idx16 : public cl_cell16
 {
+public:
+  chars short_name;
 };
 
 // 32-bit cells that are members of the application object.

@@ -165,7 +165,7 @@ struct dump_job
         con->printf("%*s", address_width, "");
       if (bits_given)
         given_bits();
-      else if (fmt == df_bits)
+      else if (fmt == df_bits && !(v && v->bit_high >= 0))   // a whole-word row
         con->printf("     ");
       label_column(v);
       int n = 1;

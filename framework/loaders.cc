@@ -466,7 +466,9 @@ long cl_uc::read_file(const chars &spec_text, cl_console_base *con, bool check)
   }
 
   // A suffix was added to find the program: symbol files of the same name
-  // may lie beside it.
+  // may lie beside it. Both the test and the symbol files' names take the
+  // file name of the specification, not its whole text, which may carry a
+  // memory, an address or an offset ("@", ":", "#").
   if (!check && !str_equal(opened_name, spec.file_name().c_str())) {
     for (const char *suffix : { ".cdb", ".map" }) {
       chars n = spec.file_name() + suffix;

@@ -1167,9 +1167,12 @@ int cl_uc::print_disassembly(t_addr addr, cl_console_base *con, bool line_end)
   n += con->color_printf("answer", " %c", b ? (b->kind == brk_temporary ? 'D' : 'F') : ' ');
   n += con->color_printf("answer", " ");
   int len = instruction_length(addr);
+  // The code bytes wrap at the memory's end, as the instruction's do.
+  const t_addr first = r->get_start_address(), size = r->get_size();
   for (int i = 0; i < len; i++) {
     n += con->printf(" ");
-    n += con->color_printf("dump_number", r->get_data_format(), r->get(addr + t_addr(i)));
+    const t_addr at = first + (addr - first + t_addr(i)) % size;
+    n += con->color_printf("dump_number", r->get_data_format(), r->get(at));
   }
   int fill = (longest_instruction() - len) * ((r->get_width() + 3) / 4 + 1);
   if (fill > 0)

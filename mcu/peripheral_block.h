@@ -224,7 +224,8 @@ public:
   void spi_reset();
   uint8_t spi_read(unsigned offset);
   uint8_t spi_write(unsigned offset, uint8_t value);
-  void spi_advance(uint32_t n);
+  // storage_busy: the storage's busy countdown before this advance lowered it.
+  void spi_advance(uint32_t n, uint32_t storage_busy);
   void storage_chip_select(bool selected);
 
   // ----------------------------------------------------------------- flash

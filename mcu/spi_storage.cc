@@ -73,13 +73,14 @@ uint8_t storage_byte(xt_boot_hw &hw, uint8_t sent)
   return idle_bus;
 }
 
-uint8_t received_byte(xt_boot_hw &hw, uint8_t sent)
+// storage_busy: the storage's busy countdown in the byte's last cycle.
+uint8_t received_byte(xt_boot_hw &hw, uint8_t sent, uint32_t storage_busy)
 {
   switch (hw.cell(xt_cell::spi_mode)) {
   case bus_loopback:
     return sent;
   case bus_storage:
-    if (hw.storage.selected && hw.storage.busy_countdown == 0)
+    if (hw.storage.selected && storage_busy == 0)
       return storage_byte(hw, sent);
     return idle_bus;
   case bus_constant:
@@ -88,10 +89,10 @@ uint8_t received_byte(xt_boot_hw &hw, uint8_t sent)
   }
 }
 
-void complete_transfer(xt_boot_hw &hw)
+void complete_transfer(xt_boot_hw &hw, uint32_t storage_busy)
 {
   xt_spi_state &spi = hw.spi;
-  const uint8_t received = received_byte(hw, spi.in_flight);
+  const uint8_t received = received_byte(hw, spi.in_flight, storage_busy);
   spi.bytes++;
   if (hw.reg(xt_reg::SPI0SR) & spif) {
     spi.dropped++;
@@ -167,14 +168,19 @@ uint8_t xt_boot_hw::spi_write(unsigned offset, uint8_t value)
   }
 }
 
-void xt_boot_hw::spi_advance(uint32_t n)
+// The storage's busy countdown has already fallen by the whole advance; a
+// byte that completes inside it sees the countdown of its own last cycle, as
+// it would stepped cycle by cycle.
+void xt_boot_hw::spi_advance(uint32_t n, uint32_t storage_busy)
 {
+  uint32_t elapsed = 0;
   while (n > 0 && spi.countdown) {
     const uint32_t d = n < spi.countdown ? n : spi.countdown;
     n -= d;
+    elapsed += d;
     spi.countdown -= d;
     if (spi.countdown == 0)
-      complete_transfer(*this);
+      complete_transfer(*this, storage_busy > elapsed ? storage_busy - elapsed : 0);
   }
 }
 

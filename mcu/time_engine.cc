@@ -267,13 +267,14 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 void xt_boot_hw::advance_peripherals(uint32_t n)
 {
   bus_cycles += n;
+  const uint32_t storage_busy = storage.busy_countdown;
   if (storage.busy_countdown)
     storage.busy_countdown = less_by(storage.busy_countdown, n);
   if (atd.running)
     atd_advance(n);
   timer_step(n);
   if (spi.countdown)
-    spi_advance(n);
+    spi_advance(n, storage_busy);
   if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
     sci_advance(n);
   if (flash[0].busy_countdown | flash[1].busy_countdown)
@@ -323,12 +324,13 @@ void xt_boot_hw::window_timer_ticks(uint32_t ticks)
 
 void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
 {
+  const uint32_t storage_busy = storage.busy_countdown;
   if ((w & work::storage) && storage.busy_countdown)
     storage.busy_countdown = less_by(storage.busy_countdown, n);
   if ((w & work::atd) && atd.running)
     atd_advance(n);
   if ((w & work::spi) && spi.countdown)
-    spi_advance(n);
+    spi_advance(n, storage_busy);
   if (w & work::sci)
     sci_advance(n);
   if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {

@@ -377,6 +377,28 @@ TEST(Alu, EdgeCases)
     EXPECT_EQ(c.got, c.want) << c.what << ": got " << show(c.got) << ", want " << show(c.want);
 }
 
+// After the binary addition of two BCD bytes (with or without a carry in),
+// both decimal adjusts give the decimal sum's two low digits and its carry.
+TEST(Alu, DecimalAdjustOfEveryBcdSum)
+{
+  auto bcd = [](int v) { return uint8_t((v / 10) << 4 | (v % 10)); };
+  int failures = 0;
+  for (int x = 0; x < 100; x++)
+    for (int y = 0; y < 100; y++)
+      for (int carry = 0; carry < 2; carry++) {
+        const alu8 sum = carry ? m6800_adc8(bcd(x), bcd(y), cc::C) : m6800_add8(bcd(x), bcd(y), 0);
+        const int decimal = x + y + carry;
+        const alu8 adjusted[2] = { m6800_daa(sum.result, sum.cc), m6800_decimal_adjust(sum.result, sum.cc) };
+        for (const alu8 &r : adjusted)
+          if (r.result != bcd(decimal % 100) || (r.cc & cc::C) != (decimal >= 100 ? cc::C : 0)) {
+            if (++failures <= 10)
+              ADD_FAILURE() << x << " + " << y << " + " << carry << ": got " << std::hex << int(r.result)
+                            << " with CC " << int(r.cc);
+          }
+      }
+  EXPECT_EQ(failures, 0);
+}
+
 // The core may fold them into constant tables.
 static_assert(m6800_adc8(0x0F, 0x00, m6800_cc::C).cc == m6800_cc::H);
 static_assert(hc12_add16(0xFFFF, 0x0001, 0).result == 0);

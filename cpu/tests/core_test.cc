@@ -797,6 +797,49 @@ TEST_F(Hc12CoreTest, DisassemblyOperationsReadTheCodeSpace)
   EXPECT_EQ(uc.longest_instruction(), 6);
 }
 
+// An operator that answers another value than the cell holds.
+struct answering_operator : cl_memory_operator
+{
+  answering_operator(cl_memory_cell *cell, t_mem answer) : cl_memory_operator(cell), answer(answer) {}
+  t_mem read() override { return answer; }
+  t_mem answer;
+};
+
+// The values in comments come through the cells' operators, as the dump's
+// do; only the row lookup takes the raw bytes.
+TEST_F(Hc12CoreTest, DisassemblyCommentsShowWhatTheOperatorsAnswerAsTheDumpDoes)
+{
+  test_app app;
+  put(0x2000, { 0x96, 0x40 });   // LDAA $0040
+  put(0x0040, { 0x11 });
+  cl_memory_cell *cell = uc.rom()->get_cell(0x0040);
+  cell->append_operator(new answering_operator(cell, 0x99));
+  const char *comment = nullptr;
+  char *text = uc.disassemble(0x2000, &comment);
+  EXPECT_STREQ(text, "LDAA   $0040");
+  EXPECT_STREQ(comment, "; [$0040]=$99");
+  free(text);
+  cl_dump_ads range;
+  range.set_range(0x0040, 0x0040);
+  uc.rom()->dump(df_hex, &range, -1, -1, 8, &app.out.console);
+  EXPECT_EQ(app.text().substr(0, 9), "0x0040 99");
+  EXPECT_EQ(uc.rom()->get(0x0040), 0x11u);
+}
+
+// An instruction across the top of memory shows its bytes from 0x0000 on,
+// as its text takes them, and queues no error.
+TEST_F(Hc12CoreTest, DisassemblyLineBytesWrapAtTheTopOfMemory)
+{
+  test_app app;
+  put(0xFFFE, { 0xCE, 0x12 });
+  put(0x0000, { 0x34 });
+  uc.print_disassembly_line(0xFFFE, &app.out.console);
+  const std::string line = app.text();
+  EXPECT_NE(line.find(" ce 12 34 "), std::string::npos) << line;
+  EXPECT_NE(line.find("LDX    #$1234"), std::string::npos) << line;
+  EXPECT_EQ(uc.errors->count, 0);
+}
+
 TEST_F(Hc12CoreTest, RegisterDisplay)
 {
   test_app app;

@@ -36,7 +36,8 @@ std::string trimmed(const std::string &s)
 
 }  // namespace
 
-std::vector<objdump_instruction> objdump_listing(const std::string &objdump, const std::vector<uint8_t> &image)
+std::vector<objdump_instruction> objdump_listing(const std::string &objdump, const std::vector<uint8_t> &image,
+                                                 const char *machine)
 {
   std::vector<objdump_instruction> listing;
   char name[] = "/tmp/hc12-objdump-XXXXXX";
@@ -48,7 +49,7 @@ std::vector<objdump_instruction> objdump_listing(const std::string &objdump, con
   close(fd);
   EXPECT_EQ(written, ssize_t(image.size()));
 
-  const std::string command = "'" + objdump + "' -D -b binary -m m68hc12 '" + name + "'";
+  const std::string command = "'" + objdump + "' -D -b binary -m " + machine + " '" + name + "'";
   FILE *pipe = popen(command.c_str(), "r");
   EXPECT_NE(pipe, nullptr);
   if (pipe != nullptr) {

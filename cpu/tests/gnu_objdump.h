@@ -17,7 +17,8 @@ struct objdump_instruction
   std::string operands;
 };
 
-// The instructions that `objdump -D -b binary -m m68hc12` finds in the image,
+// The instructions that `objdump -D -b binary -m MACHINE` finds in the image,
 // in address order; continuation lines of long instructions are not listed.
 // Failures to run it are reported as test failures.
-std::vector<objdump_instruction> objdump_listing(const std::string &objdump, const std::vector<uint8_t> &image);
+std::vector<objdump_instruction> objdump_listing(const std::string &objdump, const std::vector<uint8_t> &image,
+                                                 const char *machine = "m68hc12");

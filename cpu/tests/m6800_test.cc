@@ -7,112 +7,16 @@
 // family, and the HC12 core's initialisation empties it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "cpu/m6800.h"
-#include "cpu/tests/asm_run.h"
-#include "cpu/tests/bare_core_fixture.h"
-#include "framework/hw.h"
+#include "cpu/tests/m6800_fixture.h"
 
 namespace {
 
-class bare_m6800 : public cl_m6800
-{
-public:
-  bare_m6800() : cl_m6800(nullptr) {}
-  void create_hw_elements() override {}
-};
-
 constexpr uint8_t H = m6800_cc::H, I = m6800_cc::I, N = m6800_cc::N, Z = m6800_cc::Z, V = m6800_cc::V,
                   C = m6800_cc::C;
-
-class M6800Test : public BareCoreTest<bare_m6800>
-{
-protected:
-  static constexpr t_addr slot_base = 0x4000;
-  static constexpr t_addr slot_size = 16;
-  static constexpr t_addr stack_top = 0x0200;
-
-  static t_addr slot(size_t i) { return slot_base + t_addr(i) * slot_size; }
-
-  // Assembles line i at slot(i) and loads it. "@start" and "@end" in a line
-  // stand for the addresses of that line's instruction and of the byte after
-  // it (the assembler's "." is not the instruction's address in a branch).
-  // Answers the length of each instruction as the assembler counted it
-  // (empty on a failure).
-  std::vector<unsigned> load_slots(const std::vector<std::string> &lines)
-  {
-    std::string source;
-    char text[200];
-    for (size_t i = 0; i < lines.size(); i++) {
-      std::string line = lines[i];
-      for (const auto &[word, label] : { std::pair{ "@end", "e" }, std::pair{ "@start", "s" } }) {
-        const size_t at = line.find(word);
-        if (at != std::string::npos)
-          line.replace(at, strlen(word), label + std::to_string(i));
-      }
-      snprintf(text, sizeof text, "        .org %zu\ns%zu:     %s\ne%zu:\n", i * slot_size, i, line.c_str(), i);
-      source += text;
-    }
-    // The lengths after the slots, one byte each.
-    source += "        .org " + std::to_string(lines.size() * slot_size) + "\n";
-    for (size_t i = 0; i < lines.size(); i++)
-      source += "        .byte e" + std::to_string(i) + "-s" + std::to_string(i) + "\n";
-    const std::vector<uint8_t> image = hc12_test::assemble_m6800(source, slot_base);
-    if (image.size() != lines.size() * (slot_size + 1))
-      return {};
-    for (size_t i = 0; i < image.size(); i++)
-      uc.rom()->set(slot_base + t_addr(i), image[i]);
-    return { image.end() - std::ptrdiff_t(lines.size()), image.end() };
-  }
-
-  struct step_result
-  {
-    int stop;
-    uint32_t cycles, fetches, reads, writes;
-  };
-
-  step_result step(t_addr at)
-  {
-    uc.PC = at;
-    const uint32_t ticks = uc.tick_count(), fetches = uc.fetches, reads = uc.reads, writes = uc.writes;
-    const int stop = uc.do_instruction();
-    return { stop, uc.tick_count() - ticks, uc.fetches - fetches, uc.reads - reads, uc.writes - writes };
-  }
-
-  // Registers before a step.
-  void set_registers(uint8_t a, uint8_t b, uint16_t ix, uint16_t sp, uint8_t cc)
-  {
-    uc.acc = { b, a };
-    uc.IX = ix;
-    uc.SP = sp;
-    uc.CC = cc;
-  }
-
-  // An interrupt source of this controller: enable bit 0 of 0x0070, request
-  // bit 0 of `request_at`, cleared on acceptance. The controller owns it.
-  cl_it_src *add_source(int nr, t_addr request_at, t_addr vector, const char *name)
-  {
-    uc.rom()->set(0x70, 1);
-    auto *s = new cl_it_src(&uc, nr, uc.rom()->get_cell(0x70), 1, uc.rom()->get_cell(request_at), 1, vector,
-                            true, false, name);
-    s->init();
-    uc.it_sources->add(s);
-    return s;
-  }
-
-  // The seven-byte frame below `top`: PC, IX, A, B, CC from the top down.
-  void expect_frame(t_addr top, uint16_t pc, uint16_t ix, uint8_t a, uint8_t b, uint8_t cc)
-  {
-    const uint8_t frame[7] = { uint8_t(pc), uint8_t(pc >> 8), uint8_t(ix), uint8_t(ix >> 8), a, b, cc };
-    for (int i = 0; i < 7; i++)
-      EXPECT_EQ(byte_at(top - t_addr(i)), frame[i]) << "frame byte " << i;
-  }
-};
 
 // One instruction of the set: its assembler text, the published cycle count
 // and the memory accesses the core counts besides its fetches.
@@ -264,6 +168,12 @@ TEST_F(M6800Test, FlagsOfRepresentativeCases)
     { "daa",            0x41, 0,    0,      base | H,        0,    0x47, 0,    0,      base | H,                0 },
     { "daa",            0x9A, 0,    0,      base,            0,    0x00, 0,    0,      base | Z | C,            0 },
     { "daa",            0x15, 0,    0,      base | C,        0,    0x75, 0,    0,      base | C,                0 },
+    { "daa",            0x15, 0,    0,      base | H,        0,    0x1B, 0,    0,      base | H,                0 },
+    { "daa",            0xFA, 0,    0,      base,            0,    0x60, 0,    0,      base | C,                0 },
+    { "daa",            0x99, 0,    0,      base | V,        0,    0x99, 0,    0,      base | N | V,            0 },
+    // Bytes no BCD addition leaves: the adjustment still follows its steps.
+    { "daa",            0x3C, 0,    0,      base | H,        0,    0x42, 0,    0,      base | H,                0 },
+    { "daa",            0xA5, 0,    0,      base | C,        0,    0x05, 0,    0,      base | C,                0 },
     { "lsra",           0x01, 0,    0,      base,            0,    0x00, 0,    0,      base | Z | V | C,        0 },
     { "lsrb",           0,    0x80, 0,      base | N | C,    0,    0,    0x40, 0,      base,                    0 },
     { "rora",           0x01, 0,    0,      base | C,        0,    0x80, 0,    0,      base | N | C,            0 },
@@ -472,6 +382,44 @@ TEST_F(M6800Test, WaiStacksBeforeTheInterruptAndAnInterruptAloneStacksOnAcceptan
   expect_frame(stack_top, 0x1002, 0x3344, 0x11, 0x22, 0xC0);
   EXPECT_EQ(nop.cycles, 2u + 7u);
   EXPECT_EQ(nop.writes, 0u);
+}
+
+// The single-bit instructions change the stored CC byte itself: past the
+// cell's read-only flag and past its operator, which would set bits 7 and 6.
+// TAP, which writes through the cell, changes nothing there.
+TEST_F(M6800Test, CcBitInstructionsBypassAReadOnlyCcCellAndItsOperator)
+{
+  const struct
+  {
+    const char *line;
+    uint8_t before, after;
+  } rows[] = {
+    { "clv", 0x3F, 0x3D }, { "sev", 0x00, 0x02 }, { "clc", 0x3F, 0x3E },
+    { "sec", 0x00, 0x01 }, { "cli", 0x3F, 0x2F }, { "sei", 0x00, 0x10 },
+    { "tap", 0x00, 0x00 },
+  };
+  std::vector<std::string> lines;
+  for (const auto &row : rows)
+    lines.push_back(row.line);
+  ASSERT_EQ(load_slots(lines).size(), std::size(rows));
+  uc.cell_CC.set_flag(RO, true);
+  for (size_t i = 0; i < std::size(rows); i++) {
+    SCOPED_TRACE(rows[i].line);
+    set_registers(0x55, 0, 0, stack_top, rows[i].before);
+    EXPECT_EQ(step(slot(i)).stop, resGO);
+    EXPECT_EQ(unsigned(uc.CC), unsigned(rows[i].after));
+  }
+}
+
+TEST_F(M6800Test, IndexedJumpWrapsAtTheTopOfMemory)
+{
+  ASSERT_EQ(load_slots({ "jmp 0x20,x" }).size(), 1u);
+  set_registers(0, 0, 0xFFF0, stack_top, 0xC0);
+  const step_result r = step(slot(0));
+  EXPECT_EQ(r.stop, resGO);
+  EXPECT_EQ(uc.PC, 0x0010u);
+  EXPECT_EQ(uc.SP, stack_top);
+  EXPECT_EQ(r.cycles, 4u);
 }
 
 }  // namespace

@@ -220,6 +220,33 @@ TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
   }
 }
 
+// The validation's reference mode steps cycle by cycle: the firmware on a
+// turning wheel gives the very same events at the very same bus cycles.
+TEST(FirmwareCrank, ReferencePathFiresAlike) {
+  for (const auto& c : immobiliser_off_per_layout()) {
+    std::vector<std::vector<firmware_bench::event>> runs;
+    for (bool reference : {false, true}) {
+      firmware_bench bench(built_image(c.id));
+      bench.reference_stepping = reference;
+      power_on(bench, c);
+      const std::size_t from = bench.events.size();
+      start_crank(bench, 1800);
+      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 2)) << c.id;
+      bench.fixture(xt_cell::pt1_pending_interval, 700 * 32);
+      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 4)) << c.id;
+      EXPECT_FALSE(output_edges(bench, from).empty()) << c.id;
+      runs.push_back(bench.events);
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size()) << c.id;
+    for (std::size_t i = 0; i < runs[0].size(); i++) {
+      const auto& a = runs[0][i];
+      const auto& b = runs[1][i];
+      ASSERT_TRUE(a.kind == b.kind && a.channel == b.channel && a.value == b.value && a.cycle == b.cycle)
+          << c.id << " event " << i << ": " << a.kind << " " << a.cycle << " / " << b.kind << " " << b.cycle;
+    }
+  }
+}
+
 // Rev limiter at a frozen pitch: 320 ticks cuts (both bits of the flag byte
 // set together), 330 keeps whatever holds, 340 resumes (both cleared
 // together); while cut no dwell and no injection starts.

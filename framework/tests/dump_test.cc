@@ -180,6 +180,25 @@ TEST_F(Output, LabelledAndBitDumps)
                     "0x13                   0b11111110 0xfe '.' 254 ( -2)\n");
 }
 
+// In the bit format only whole-word rows get the five blanks before the
+// label column; a row of a bit-range variable starts with its address and
+// one blank.
+TEST_F(Output, BitFormatRowsOfVariables)
+{
+  fill(ram, 0x10, { 0x41, 0xB5, 0x43 });
+  cl_var_list *vars = uc().vars;
+  vars->add_var("count", ram, 0x10, "");
+  vars->add_bit_var("busy", ram, 0x11, 7, 7, "");
+  vars->add_bit_var("mode", ram, 0x11, 5, 4, "");
+  cl_dump_ads r;
+  r.set_range(0x10, 0x12);
+  ram->dump_default(df_bits, &r, 8, con);
+  EXPECT_EQ(text(), "0x10      count:       0b01000001 0x41 'A'  65\n"
+                    "0x11 busy.7:      0b1------- 0x01 '.'   1\n"
+                    "     mode[5:4]:   0b--11---- 0x03 '.'   3\n"
+                    "0x12                   0b01000011 0x43 'C'  67\n");
+}
+
 TEST_F(Output, LabelledDumpOfTheCodeMemoryDisassembles)
 {
   fill(uc().rom(), 0, { 0x00, 0x03, 0x40, 0x12, 0x34, 0x56, 0x00 });

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -553,6 +554,35 @@ void spi_storage(scenario &s)
     s.write_sometime(xt_cell::spi_miso, s.pick(0, 255));
 }
 
+// A WRITE and, after a fixed delay near the self-timed write's 1024 cycles,
+// a READ that does not wait for ready: its first byte may complete in the
+// instruction in which the busy time ends.
+void storage_read_at_busy_end(scenario &s)
+{
+  s.write_first(xt_cell::spi_mode, 2);
+  s.setup.push_back(movb(s.chance(70) ? 0x00 : s.pick(0, 0x11), xt_reg::SPI0BR));
+  s.setup.push_back(movb(0x50, xt_reg::SPI0CR1));
+  s.setup.push_back(bit_op("bset", xt_reg::DDRP, 0x08));
+  s.loop.push_back(storage_command(s, { 0x09, 0x80 }));
+  for (unsigned n = s.pick(2, 4); n; n--) {
+    const uint32_t a = s.pick(0, xt_storage_size - 1);
+    std::vector<std::string> parts = { bit_op("bset", xt_reg::PTP, 0x08) };
+    for (uint8_t b : { uint8_t(0x0A | a >> 8), uint8_t(a), uint8_t(s.pick(0, 255)) })
+      parts.push_back(spi_exchange(s, b));
+    parts.push_back(bit_op("bclr", xt_reg::PTP, 0x08));
+    parts.push_back(bit_op("bset", xt_reg::PTP, 0x08));
+    const std::string l = s.label();
+    parts.push_back(op("ldy", immediate(s.pick(300, 345))));
+    parts.push_back(l + ":  dbne    y, " + l);
+    for (unsigned k = s.pick(0, 2); k; k--)
+      parts.push_back(op("nop", ""));
+    for (uint8_t b : { uint8_t(0x0C | a >> 8), uint8_t(a), uint8_t(0) })
+      parts.push_back(spi_exchange(s, b));
+    parts.push_back(bit_op("bclr", xt_reg::PTP, 0x08));
+    s.loop.push_back(lines(parts));
+  }
+}
+
 // ---- flash commands: words programmed and sectors erased in both blocks,
 // out of order, protected, and read while busy
 
@@ -642,8 +672,15 @@ const scenario_part_row scenario_parts[] = {
   { "sink_cell_writes", sink_cell_writes, 40, true },
 };
 
-// A scenario of random parts; with fixtures, one anchor first.
-scenario make_scenario(uint32_t seed, bool with_fixtures, std::string &parts_used)
+// Parts only the bulk advance's own comparison adds, after those above.
+const scenario_part_row bulk_parts[] = {
+  { "storage_read_at_busy_end", storage_read_at_busy_end, 60, false },
+};
+
+// A scenario of random parts; with fixtures, one anchor first; then the
+// extra parts.
+scenario make_scenario(uint32_t seed, bool with_fixtures, std::string &parts_used,
+                       std::span<const scenario_part_row> extra = {})
 {
   scenario s(seed);
   if (with_fixtures) {
@@ -651,12 +688,13 @@ scenario make_scenario(uint32_t seed, bool with_fixtures, std::string &parts_use
     anchors[a](s);
     parts_used = "anchor " + std::to_string(a);
   }
-  for (const scenario_part_row &row : scenario_parts) {
-    if ((row.drives_fixtures && !with_fixtures) || !s.chance(row.percent))
-      continue;
-    row.add(s);
-    parts_used += std::string(parts_used.empty() ? "" : ", ") + row.name;
-  }
+  for (std::span<const scenario_part_row> rows : { std::span<const scenario_part_row>(scenario_parts), extra })
+    for (const scenario_part_row &row : rows) {
+      if ((row.drives_fixtures && !with_fixtures) || !s.chance(row.percent))
+        continue;
+      row.add(s);
+      parts_used += std::string(parts_used.empty() ? "" : ", ") + row.name;
+    }
   std::shuffle(s.loop.begin(), s.loop.end(), s.random);
   std::stable_sort(s.writes.begin(), s.writes.end(),
                    [](const fixture_write &a, const fixture_write &b) { return a.before < b.before; });
@@ -943,17 +981,34 @@ std::vector<std::string> state_lines(const path_run &run, bool cpu_only)
   return out;
 }
 
-// Runs a scenario on both paths; "" when they agree, else what differs.
+// Runs a scenario on both paths; "" when they agree, else what differs. With
+// bulk_against_exact the fast run has no fixture (one advance per
+// instruction) and the reference run the event trace on (cell 25: exact steps).
 std::string compare_paths(path_machine &fast_machine, path_machine &exact_machine, uint32_t seed,
-                          bool with_fixtures, std::string &parts)
+                          bool with_fixtures, std::string &parts, bool bulk_against_exact = false)
 {
-  const scenario s = make_scenario(seed, with_fixtures, parts);
+  const scenario s = bulk_against_exact ? make_scenario(seed, false, parts, bulk_parts)
+                                        : make_scenario(seed, with_fixtures, parts);
   const std::string source = program_of(s);
   const std::vector<uint8_t> image = hc12_test::assemble(source, program_origin);
   if (image.empty())
     return "the program did not assemble:\n" + source;
-  const path_run fast = run_path(fast_machine, image, s, false);
-  const path_run exact = run_path(exact_machine, image, s, true);
+  scenario traced = s;
+  if (bulk_against_exact)
+    traced.writes.insert(traced.writes.begin(), { 0, xt_cell::event_trace, 1 });
+  path_run fast = run_path(fast_machine, image, s, false);
+  path_run exact = run_path(exact_machine, image, traced, true);
+  // The trace switch itself, the output detection of the exact steps (its
+  // events and the levels it last saw) are the reference run's own.
+  if (bulk_against_exact) {
+    for (path_run *run : { &fast, &exact })
+      for (auto &[name, value] : run->state)
+        if (name == "cell event_trace" || name.rfind("last_port_", 0) == 0)
+          value = 0;
+    std::erase_if(exact.events, [](const stepped_event &e) {
+      return e.event.kind == "output" || e.event.kind.rfind("port_", 0) == 0;
+    });
+  }
 
   std::string diff;
   if (fast.steps != exact.steps || fast.result != exact.result || fast.fault_step != exact.fault_step)
@@ -974,12 +1029,12 @@ std::string compare_paths(path_machine &fast_machine, path_machine &exact_machin
 // Scenarios by seed, in blocks that run as tests of their own.
 constexpr uint32_t seeds_per_block = 12;
 
-void compare_block(uint32_t first_seed, bool with_fixtures)
+void compare_block(uint32_t first_seed, bool with_fixtures, bool bulk_against_exact = false)
 {
   path_machine fast, exact;
   for (uint32_t seed = first_seed; seed < first_seed + seeds_per_block; seed++) {
     std::string parts;
-    const std::string diff = compare_paths(fast, exact, seed, with_fixtures, parts);
+    const std::string diff = compare_paths(fast, exact, seed, with_fixtures, parts, bulk_against_exact);
     ASSERT_EQ(diff, "") << "seed " << seed << " (" << parts << ")";
   }
 }
@@ -1005,5 +1060,18 @@ TEST_P(TimePathsWithoutFixtures, EventsAgreeButForTheirCycles)
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsWithoutFixtures, ::testing::Range(0u, 2u));
+
+// One advance per instruction against exact steps: the same events but for
+// their cycles, the same state.
+class TimePathsBulkAgainstExact : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(TimePathsBulkAgainstExact, EventsAgreeButForTheirCycles)
+{
+  compare_block(2001 + GetParam() * seeds_per_block, false, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(SeedBlocks, TimePathsBulkAgainstExact, ::testing::Range(0u, 2u));
 
 }  // namespace

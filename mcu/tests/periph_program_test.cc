@@ -241,9 +241,9 @@ TEST_F(PeriphProgramTest, ReadingTheErasingBlockHalts)
   EXPECT_EQ(instructions, 6u);
 }
 
-// The storage driver through hc12run: enable, write one cell, wait for
-// ready on PS4, read two cells back.
-const char storage_driver[] = R"(
+// The storage driver's parts: write enable and a WRITE of 0xA7 to cell
+// 0x105, the chip selected again after it; the byte exchange of A.
+const std::string storage_write_105 = R"(
         movb    #0x00, 0x003C   ; COP off
         movb    #0x08, 0x00F2   ; DDRP: PP3 selects the storage
         movb    #0x50, 0x00D8   ; SPI0CR1: SPE, MSTR
@@ -261,11 +261,10 @@ const char storage_driver[] = R"(
         bsr     xfer
         ldaa    #0xA7
         bsr     xfer
-        bclr    *0xF0, #0x08    ; the write happens here
+        bclr    *0xF0, #0x08    ; the write happens here, busy for 1024 cycles
         bset    *0xF0, #0x08
-busy:   brclr   *0xE8, #0x10, busy
-        bclr    *0xF0, #0x08
-        bset    *0xF0, #0x08
+)";
+const std::string storage_read_104 = R"(
         ldaa    #0x0D           ; READ 0x104
         bsr     xfer
         ldaa    #0x04
@@ -283,6 +282,14 @@ recv:   brclr   *0xDB, #0x80, recv   ; SPIF
         rts
 )";
 
+// The storage driver through hc12run: enable, write one cell, wait for
+// ready on PS4, read two cells back.
+const std::string storage_driver = storage_write_105 + R"(
+busy:   brclr   *0xE8, #0x10, busy
+        bclr    *0xF0, #0x08
+        bset    *0xF0, #0x08
+)" + storage_read_104;
+
 TEST(Da660StorageProgram, WriteWaitReadThroughHc12run)
 {
   std::vector<uint8_t> image(0x106, 0x00);
@@ -297,6 +304,62 @@ TEST(Da660StorageProgram, WriteWaitReadThroughHc12run)
   EXPECT_EQ(r.dumps[0], (std::vector<uint8_t>{ 0x3C, 0xA7 }));
   EXPECT_EQ(r.dumps[1], (std::vector<uint8_t>{ 0x3C, 0xA7, 0xFF }));  // the file ends at 0x105
   EXPECT_NE(r.output.find(" kind=storage_write channel=261 value=167 "), std::string::npos) << r.output;
+}
+
+// A WRITE, then a READ after a fixed delay (Y turns of a DBNE loop and 2 - B
+// NOPs, so every cycle can be reached) without waiting for ready on PS4. A
+// READ whose first byte completes while the self-timed write still runs
+// loses that byte and halts on the garbled command; one just after it reads
+// the cells back. Around that edge the three paths (one advance per
+// instruction, the exact steps of the event trace, the reference path) end
+// alike: a byte that completes inside the instruction in which the busy time
+// ends sees the storage as in its own cycle.
+const std::string storage_read_after_delay = storage_write_105 + R"(
+delay:  dbne    y, delay
+        ldx     #sled
+        jmp     b,x             ; 2 - B more NOPs
+sled:   nop
+        nop
+)" + storage_read_104;
+
+TEST(Da660StorageProgram, AReadRightAfterTheBusyTimeEndsAlikeOnEveryPath)
+{
+  const std::string image = hc12_test::temporary_file(hc12_test::assemble(storage_read_after_delay));
+  const std::vector<std::vector<std::string>> paths = {
+    {}, { "--fixture", "25=1" }, { "--reference", "--fixture", "25=1" }
+  };
+  bool halted = false, read_back = false;
+  for (uint32_t delay = 3 * 322; delay < 3 * 334; delay++) {
+    const std::string turns = std::to_string(delay / 3), skipped = std::to_string(2 - delay % 3);
+    SCOPED_TRACE("delay of " + turns + " turns, B=" + skipped);
+    std::vector<hc12_test::run_result> runs;
+    for (const std::vector<std::string> &path : paths) {
+      std::vector<std::string> args = { "--model", "da660", "--fixture", "18=2", "--load", image + "@0x1000",
+                                        "--pc", "0x1000", "--reg", "Y=" + turns, "--reg", "B=" + skipped, "--dump",
+                                        "0x1200:2", "--dump", "0x13F0:16", "--dump", "eeprom:0x100:8" };
+      args.insert(args.end(), path.begin(), path.end());
+      runs.push_back(hc12_test::hc12run(args));
+    }
+    for (size_t p = 1; p < runs.size(); p++) {
+      SCOPED_TRACE("path " + std::to_string(p));
+      EXPECT_EQ(runs[p].exit_status, runs[0].exit_status);
+      EXPECT_EQ(runs[p].stop, runs[0].stop);
+      EXPECT_EQ(runs[p].errors, runs[0].errors);
+      EXPECT_EQ(runs[p].pc, runs[0].pc);
+      EXPECT_EQ(runs[p].a, runs[0].a);
+      EXPECT_EQ(runs[p].cycles, runs[0].cycles);
+      EXPECT_EQ(runs[p].instructions, runs[0].instructions);
+      EXPECT_EQ(runs[p].dumps, runs[0].dumps);
+    }
+    ASSERT_EQ(runs[0].dumps.size(), 3u);
+    EXPECT_EQ(runs[0].dumps[2][5], 0xA7);
+    if (runs[0].stop == 101)
+      halted = true;
+    else if (runs[0].exit_status == 0 && runs[0].dumps[0] == std::vector<uint8_t>{ 0xFF, 0xA7 })
+      read_back = true;
+  }
+  EXPECT_TRUE(halted);
+  EXPECT_TRUE(read_back);
 }
 
 TEST(Da660StorageProgram, UnsupportedStorageCommandHalts)

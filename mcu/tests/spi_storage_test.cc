@@ -222,6 +222,46 @@ TEST_F(SpiTest, DeselectWithoutSelectionWritesNothing)
   EXPECT_FALSE(hw->model_fault);
 }
 
+// A byte that completes inside one advance sees the storage as it stood in
+// the byte's own last cycle, whatever the advance's length: busy (0xFF, not
+// counted) while the self-timed write still runs then, ready once it ended.
+TEST_F(SpiTest, AByteCompletingInsideAnAdvanceSeesTheBusyTimeOfItsCycle)
+{
+  struct advance_case
+  {
+    uint32_t busy_left;   // busy cycles left when the byte starts (16 cycles)
+    uint32_t advance;     // cycles given in one piece from the start
+    bool taken;
+  };
+  const std::vector<advance_case> cases = {
+    { 20, 30, false }, { 17, 17, false }, { 17, 64, false },
+    { 16, 30, true },  { 15, 16, true },  { 1, 30, true },
+  };
+  for (const advance_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.busy_left) + " busy cycles, advance " + std::to_string(c.advance));
+    for (const bool stepped : { false, true }) {
+      uc->reset();
+      enable();
+      hw->cfg_put(xt_cell::spi_mode, 2);
+      sequence({ 0x09, 0x80 });
+      sequence({ 0x0A, 0x05, 0x5A });
+      advance(xt_storage_write_cycles - c.busy_left);
+      ASSERT_EQ(hw->storage.busy_countdown, c.busy_left);
+      select();
+      const uint32_t bytes = hw->spi.bytes;
+      read_inside(xt_reg::SPI0SR);
+      write_inside(xt_reg::SPI0DR, 0x0C);
+      if (stepped)
+        for (uint32_t i = 0; i < c.advance; i++)
+          advance(1);
+      else
+        advance(c.advance);
+      EXPECT_EQ(hw->storage.byte_count, c.taken ? 1u : 0u) << (stepped ? "stepped" : "in one advance");
+      EXPECT_EQ(hw->spi.bytes, bytes + 1);
+    }
+  }
+}
+
 TEST_F(SpiTest, ReadReturnsSuccessiveCellsWrappingAt512)
 {
   hw->cfg_put(xt_cell::spi_mode, 2);
