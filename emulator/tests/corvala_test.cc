@@ -14,9 +14,23 @@ TEST_F(CorvalaProgram, ServesThePageTheStateAndActionsOnItsOwnFolder)
   EXPECT_EQ(state["bike"]["selected"], image_id);
   EXPECT_FALSE(state["loaded"]);
   EXPECT_EQ(state["images"].size(), 5u);
+  // The dashboard's files from the program's own folder.
+  const std::pair<const char*, const char*> assets[] = {
+      {"/", "text/html; charset=utf-8"},        {"/dashboard.js", "text/javascript; charset=utf-8"},
+      {"/dashboard.css", "text/css"},           {"/logo.png", "image/png"},
+      {"/cockpit.png", "image/png"},            {"/ignition-key.png", "image/png"},
+  };
+  for (const auto& [path, type] : assets) {
+    auto answer = corvala.client().Get(path);
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, 200) << path;
+    EXPECT_EQ(answer->get_header_value("Content-Type"), type) << path;
+    EXPECT_FALSE(answer->body.empty()) << path;
+  }
   const json on = corvala.ok({{"action", "key"}, {"enabled", true}});
   EXPECT_TRUE(on["loaded"]);
   EXPECT_EQ(on["bike"]["authentication"], "Key accepted");
+  EXPECT_EQ(on["image"], image_id);
   EXPECT_FALSE(on["runtime"]["paused"]);
 }
 
