@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "console/app.h"
+#include "console/cmd.h"
 #include "engine/application.h"
 #include "framework/console_base.h"
 #include "framework/options.h"
@@ -101,6 +102,30 @@ TEST(EngineApplication, EndWithoutAnApplicationDoesNothing)
   ASSERT_EQ(current_application, nullptr);
   engine_application_end();
   EXPECT_EQ(current_application, nullptr);
+}
+
+
+// Each power-on builds the whole command tree: every application,
+// simulator and controller command, the same each time.
+TEST(EngineApplication, EveryPowerOnBuildsTheWholeCommandTree)
+{
+  std::string first;
+  for (int power_on = 0; power_on < 3; power_on++) {
+    xt_app *app = engine_application_start();
+    std::string top;
+    for (int i = 0; i < app->cmdset->count; i++)
+      top += std::string(app->cmdset->cmd_at(i)->display_name()) + " ";
+    if (power_on == 0)
+      first = top;
+    EXPECT_EQ(top, first);
+    engine_application_end();
+  }
+  EXPECT_EQ(first.rfind("conf version ? exit kill exec echo dev expression jaj show get set "
+                        "continue stop s n emulation state file dl ",
+                        0),
+            0u)
+    << first;
+  EXPECT_NE(first.find(" info timer memory history var rmvar analyse "), std::string::npos) << first;
 }
 
 }  // namespace
