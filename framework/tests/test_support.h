@@ -113,7 +113,10 @@ struct captured_fd
 struct test_stream : cl_f
 {
   using cl_f::cl_f;
-  int determine_type() override { return type = F_FILE; }
+  ~test_stream() override { close(); }
+  int determine_type() override { return F_FILE; }
+  void descriptor_changed() override { type = file_id >= 0 ? determine_type() : F_UNKNOWN; }
+  bool writable() override { return true; }
   int check_input() override
   {
     if (file_id >= 0 && !at_end)
