@@ -39,8 +39,6 @@ public:
   // Settings from the command line; 0, or 4 when -k found no peer.
   virtual int process_arguments(int argc, const char *const *argv);
 
-  // The command language comes with the consoles; until then nothing is
-  // evaluated or run.
   uint32_t eval_expression(const chars &expr) override;
   int exec_command(const chars &cmd) override;
   void exec_command_on(const chars &cmd, cl_console_base *con) override;
@@ -72,6 +70,9 @@ public:
   // -k: the port of the obsolete serial listener, 0 when not given.
   int serial_port;
   bool serial_port_seen;
+  // Evaluations under way: one started inside another keeps the outer
+  // one's result.
+  int eval_depth = 0;
 
 private:
   // Option setters with the application as creator; a missing option is

@@ -51,7 +51,7 @@ void cl_console_base::set_color(const char *color)
 
 int cl_console_base::write(const char *buf, int count)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   return o ? o->write(buf, count) : 0;
 }
 
@@ -68,13 +68,13 @@ int cl_console_base::debug_printf(const char *format, ...)
 
 int cl_console_base::vprintf(const char *format, va_list ap)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   return o ? o->vprintf(format, ap) : 0;
 }
 
 int cl_console_base::color_vprintf(const char *color, const char *format, va_list ap)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   if (!o)
     return 0;
   if (no_colors())
@@ -116,11 +116,4 @@ void cl_console_base::set_flag(int flag, bool on)
     flags |= flag;
   else
     flags &= ~flag;
-}
-
-// The display formats come with the command language; until then a value
-// is shown in decimal.
-void cl_console_base::print_expression_result_fmt(uint32_t value, const chars &)
-{
-  color_printf("result", "%u\n", value);
 }

@@ -130,14 +130,14 @@ TEST(Services, PrintingWithoutAndWithConsoles)
   current_application = nullptr;
 }
 
-TEST(Services, CommandsAndExpressionsBeforeTheCommandLanguage)
+TEST(Services, CommandsAndExpressionsWithoutAConsole)
 {
   xt_app app;
   EXPECT_EQ(app.exec_command(chars("")), 0);
   EXPECT_EQ(app.exec_command(chars("1+2")), 0);
   app.expression_result = 5;
-  EXPECT_EQ(app.eval_expression(chars("1+2")), 0u);
-  EXPECT_EQ(app.expression_result, 0u);
+  EXPECT_EQ(app.eval_expression(chars("1+2")), 3u);
+  EXPECT_EQ(app.expression_result, 3u);
   app.exec_command_on(chars("x"), nullptr);
 }
 
