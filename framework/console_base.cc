@@ -1,6 +1,7 @@
 #include "framework/console_base.h"
 
 #include "framework/app_base.h"
+#include "framework/color_name.h"
 #include "framework/stream.h"
 
 cl_console_base::cl_console_base(cl_app_base *the_app) : app(the_app), flags(0), id(-1) {}
@@ -29,16 +30,38 @@ bool cl_console_base::no_colors()
   return !o || !o->terminal || (app && app->bool_option("black_and_white"));
 }
 
-chars cl_console_base::color_escape(const char *, bool with_reset)
+// The reset, when asked, then the escape of the specification that the
+// option "color_" + name holds (a missing option is an empty one).
+chars cl_console_base::color_escape(const char *color, bool with_reset)
 {
   chars e;
   if (no_colors())
     return e;
-  // The colour options, and with them the escape of each colour, come with
-  // the current_application's option table; until then a colour is the reset alone.
   if (with_reset)
     e = "\033[0m";
+  chars spec;
+  if (app && color) {
+    chars option_name("color_");
+    option_name.append(color);
+    spec = app->option_text(option_name.c_str());
+  }
+  chars c = color_spec_escape(spec.c_str());
+  if (c.c_str())
+    e.append(c.c_str());
   return e;
+}
+
+int cl_console_base::reset_colors()
+{
+  if (no_colors() || !app)
+    return 0;
+  chars spec = app->option_text("color_fg");
+  spec.append(":");
+  chars bg = app->option_text("color_bg");
+  if (bg.c_str())
+    spec.append(bg.c_str());
+  chars e = color_spec_escape(spec.c_str());
+  return printf("%s", e.c_str() ? e.c_str() : "");
 }
 
 void cl_console_base::set_color(const char *color)
@@ -101,6 +124,13 @@ int cl_console_base::color_printf(const char *color, const char *format, ...)
   }
   va_end(ap);
   return n;
+}
+
+bool cl_console_base::accepts_input()
+{
+  if (get_flag(CONS_FROZEN) && !get_flag(CONS_INTERACTIVE))
+    return false;
+  return !get_flag(CONS_INACTIVE);
 }
 
 void cl_console_base::set_id(int new_id)
