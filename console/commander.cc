@@ -8,7 +8,8 @@
 #include "platform/descriptors.h"
 
 cl_commander::cl_commander(cl_app_base *the_app, cl_cmdset *acmdset)
-  : cl_commander_base(the_app, acmdset), active_inputs(nullptr), check_list(nullptr)
+  : cl_commander_base(the_app, acmdset), active_inputs(new cl_list(10, 5, "active_inputs")),
+    check_list(new cl_list(10, 5, "check_list"))
 {
 }
 
