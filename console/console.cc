@@ -396,6 +396,7 @@ int cl_listen_console::process_input(cl_cmdset *)
   if (!fin || !fout || !fin->opened() || !fout->opened()) {
     delete fout;
     delete fin;
+    retry_at = host_seconds() + 0.1;
     return 0;
   }
   cl_console_base *con = new_console(fin, fout);
@@ -404,6 +405,14 @@ int cl_listen_console::process_input(cl_cmdset *)
   else
     delete con;
   return 0;
+}
+
+bool cl_listen_console::has_input()
+{
+  if (retry_at > 0 && host_seconds() < retry_at)
+    return false;
+  retry_at = 0;
+  return cl_console::has_input();
 }
 
 cl_console_base *cl_listen_console::new_console(cl_f *new_in, cl_f *new_out)

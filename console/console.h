@@ -102,7 +102,13 @@ public:
   void print_banner() override {}
   bool set_line_editing(bool) override { return false; }
   int process_input(cl_cmdset *cmdset) override;
+  // After a failed accept the connection waits a moment, so that the other
+  // consoles are served meanwhile.
+  bool has_input() override;
   virtual cl_console_base *new_console(cl_f *new_in, cl_f *new_out);
+
+protected:
+  double retry_at = 0;
 };
 
 // Output-only console on the process's standard output.

@@ -213,4 +213,38 @@ TEST(TcpConsole, DefaultPortListensBesideTheStandardConsoleAndEndsWithIt)
   s.pid = -1;
 }
 
+TEST(TcpConsole, AConnectionThatCannotBeAcceptedWaitsForRoom)
+{
+  int port = free_port();
+  running_session s({ "-q", "-b", "-Z", std::to_string(port) });
+  int c = connect_retrying(port);
+  ASSERT_GE(c, 0);
+  std::string all;
+  read_until(c, "1> ", &all);
+  ASSERT_NE(all.find("1> "), std::string::npos) << all;
+
+  // No descriptor left for the driver: the next connection waits.
+  struct rlimit old_limit, none;
+  ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, nullptr, &old_limit), 0);
+  none = old_limit;
+  none.rlim_cur = 1;
+  ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, &none, nullptr), 0);
+  int waiting = connect_to(port);
+  ASSERT_GE(waiting, 0);
+  std::string early;
+  struct pollfd p = { waiting, POLLIN, 0 };
+  EXPECT_EQ(poll(&p, 1, 500), 0);
+  // The first connection still answers, with its own number.
+  all.clear();
+  send_text(c, "app\r\n");
+  read_until(c, "app:app\r\n1> ", &all);
+  EXPECT_NE(all.find("app:app\r\n1> "), std::string::npos) << all;
+
+  ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, &old_limit, nullptr), 0);
+  read_until(waiting, "2> ", &early);
+  EXPECT_EQ(early, negotiation + crlf_banner + "2> ");
+  close(waiting);
+  close(c);
+}
+
 }  // namespace
