@@ -121,7 +121,7 @@ int cl_kill_cmd::do_work_app(cl_app *app, cl_cmdline *, cl_console_base *)
   return 1;
 }
 
-int cl_exec_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
+int cl_exec_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
 {
   if (!cmdline->syntax_match(nullptr, "s")) {
     syntax_error(con);
@@ -139,6 +139,17 @@ int cl_exec_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con
     return 0;
   }
   fclose(f);
+  if (!con)
+    return 0;
+  cl_console_base *file_con = con->exec_file(name);
+  if (!file_con)
+    return 0;
+  file_con->set_flag(CONS_NOWELCOME, true);
+  file_con->set_interactive(false);
+  if (cl_commander_base *c = app ? app->get_commander() : nullptr)
+    c->add_console(file_con);
+  else
+    delete file_con;
   return 0;
 }
 

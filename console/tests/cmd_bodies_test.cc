@@ -215,6 +215,22 @@ TEST(ApplicationCommands, JajRecordsEveryAddressInTheWorkingDirectory)
   EXPECT_TRUE(has(text, " 0x00c005\n")) << text;
 }
 
+TEST(ApplicationCommands, ExecAddsACommandFileConsoleWithoutBannerOrInteraction)
+{
+  temp_dir dir;
+  const std::string file = dir.at("s.cmd");
+  std::ofstream(file) << "quit\n";
+  cmd_session s(core::hc12);
+  const int before = s.app.commander->cons->count;
+  EXPECT_EQ(s.run("exec \"" + file + "\""), "");
+  ASSERT_EQ(s.app.commander->cons->count, before + 1);
+  cl_console_base *fc =
+    static_cast<cl_console_base *>(s.app.commander->cons->at(s.app.commander->cons->count - 1));
+  EXPECT_FALSE(fc->is_interactive());
+  EXPECT_TRUE(fc->get_flag(CONS_NOWELCOME));
+  s.app.commander->delete_console(fc);   // before the console it returns to
+}
+
 TEST(ApplicationCommands, DevExecKill)
 {
   cmd_session s(core::hc12);
