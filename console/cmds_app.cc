@@ -215,12 +215,6 @@ int cl_expression_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_
   return 0;
 }
 
-// The integer of a number argument; a word that is not a number gives 0.
-static int32_t number_of(cl_cmd_arg *a)
-{
-  return dynamic_cast<cl_cmd_int_arg *>(a) ? a->int_value : 0;
-}
-
 int cl_jaj_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
 {
   if (cl_cmd_arg *a = cmdline->param(0))

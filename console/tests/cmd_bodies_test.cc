@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <pty.h>
 #include <unistd.h>
 
 #include "console/tests/cmd_session.h"
 #include "framework/memory.h"
 #include "console/cmd.h"
 #include "console/cmdline.h"
+#include "console/stream.h"
 #include "framework/vars.h"
 
 namespace {
@@ -326,6 +328,29 @@ TEST(MemoryHole, RunsOfAtLeastTheMinimumAfterTheFirstCell)
   EXPECT_EQ(s.run("hole rom 4 0"), "0xc020 4\n");
   EXPECT_EQ(s.run("hole rom 5 0"), "");
   EXPECT_EQ(s.run("hole 4"), "0xc020 4\n");
+}
+
+TEST(MemoryOnATerminal, BinaryDumpIsRefusedOnATty)
+{
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  loaded s(core::hc12);
+  cl_console *tty = new cl_console(nullptr, new_fd_io(slave, "w"), &s.app);
+  tty->set_flag(CONS_NOWELCOME, true);
+  tty->init();
+  s.app.exec_command_on(chars("dump /b rom 0 15"), tty);
+  s.app.exec_command_on(chars("echo end"), tty);
+  delete tty;
+  std::string got;
+  char buf[256];
+  while (got.find("end") == std::string::npos) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0)
+      break;
+    got.append(buf, size_t(n));
+  }
+  close(master);
+  EXPECT_EQ(got.substr(0, got.find("end")), "Error: binary format not supported on tty\n") << got;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Memory, ::testing::Values(core::da660, core::hc12));
