@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "console/tests/cmd_session.h"
+#include "framework/brk.h"
 #include "framework/memory.h"
 #include "console/cmd.h"
 #include "console/cmdline.h"
@@ -142,6 +143,17 @@ TEST_P(Running, RunToAStopAddressLeavesNoBreakpoint)
   EXPECT_EQ(s.uc()->PC, 0x100u);
 }
 
+TEST_P(Running, AFixedBreakpointAtTheStopAddressIsUsedAsItIs)
+{
+  loaded s(GetParam());
+  cl_uc *uc = s.uc();
+  uc->fbrk->add_bp(new cl_fetch_brk(uc->rom(), uc->next_brk_number(), 0xc016, 0, 1));
+  std::string out = s.run("go 0xc000 0xc016");
+  EXPECT_TRUE(has(out, "Stop at 0x00c016: (104)")) << out;
+  ASSERT_EQ(uc->fbrk->count, 1);
+  EXPECT_EQ(static_cast<cl_brk *>(uc->fbrk->at(0))->kind, 0);
+}
+
 TEST_P(Running, NextStepsOverTheCallAndLikeStepElsewhere)
 {
   loaded s(GetParam());
@@ -264,7 +276,9 @@ TEST_P(Memory, DumpForms)
   EXPECT_TRUE(has(out, "AaA")) << out;
   EXPECT_TRUE(has(s.run("dch 0xc000 0xc00f"), "18 0b 00 00 3c")) << "";
   out = s.run("dump rom 0xc000");
-  EXPECT_TRUE(has(out, "c000")) << out;
+  EXPECT_TRUE(has(out, "c000") && has(out, "c01e") && !has(out, "c041")) << out;
+  out = s.run("dump 0xc000 0xc004");   // two code locations
+  EXPECT_TRUE(has(out, "c000") && !has(out, "c005")) << out;
   EXPECT_EQ(s.run("disassemble 1 2"), "Removed command, use \"dc\" instead\n");
   EXPECT_EQ(s.run("analyze"), "Removed command\n");
   EXPECT_TRUE(has(s.run("dump rom nosuch"), "Dump memory of specified type"));
