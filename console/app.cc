@@ -61,7 +61,6 @@ int cl_app::init(int argc, const char *const *argv)
 
 cl_commander *cl_app::console_commander() { return static_cast<cl_commander *>(commander); }
 
-void cl_app::make_command_set(cl_cmdset *) {}
 
 
 // ------------------------------------------------------------------ xt_app

@@ -13,6 +13,7 @@ class cl_cmdset;
 class cl_commander;
 class cl_console_stdout;
 class cl_sim;
+class cl_uc;
 
 // Version of the framework, printed by -v and the help.
 extern const char *const framework_version;
@@ -44,8 +45,11 @@ public:
   int exec_command(const chars &cmd) override;
   void exec_command_on(const chars &cmd, cl_console_base *con) override;
 
-  // Adds the application-level commands; the set of this step is empty.
+  // Appends the application-level commands to the set.
   virtual void make_command_set(cl_cmdset *cmdset);
+  // The simulator's and the controller's commands.
+  void make_sim_command_set(cl_sim *sim, cl_cmdset *set) override;
+  void make_uc_command_set(cl_uc *uc, cl_cmdset *set) override;
   // Fills the registry with the application's options.
   virtual int make_options();
 

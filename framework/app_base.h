@@ -12,6 +12,8 @@ class cl_commander_base;
 class cl_console_base;
 class cl_options;
 class cl_sim;
+class cl_uc;
+class cl_cmdset;
 
 class cl_app_base : public cl_base
 {
@@ -25,6 +27,11 @@ public:
   virtual int exec_command(const chars &cmd) = 0;
   // The same on the given console; a null console does nothing.
   virtual void exec_command_on(const chars &cmd, cl_console_base *con) = 0;
+
+  // The simulator's and the controller's console commands, appended to the
+  // set; they come with the console, so the framework adds none.
+  virtual void make_sim_command_set(cl_sim *, cl_cmdset *) {}
+  virtual void make_uc_command_set(cl_uc *, cl_cmdset *) {}
 
   // Keeps the simulator, deleting the one it replaces.
   virtual void set_simulator(cl_sim *simulator);

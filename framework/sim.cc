@@ -53,6 +53,12 @@ cl_sim::~cl_sim()
     app->sim = nullptr;
 }
 
+void cl_sim::make_command_set(cl_cmdset *set)
+{
+  if (set && app)
+    app->make_sim_command_set(this, set);
+}
+
 int cl_sim::init()
 {
   exec_limit = 0;

@@ -47,9 +47,9 @@ public:
   int init() override;
   virtual const controller_type_entry *controller_type(chars &type_name);
   virtual cl_uc *create_controller();
-  // Adds the simulator's console commands; they come with the console, so
-  // the base adds none.
-  virtual void make_command_set(cl_cmdset *) {}
+  // Adds the simulator's console commands to the set through the
+  // application; nothing without a set or an application.
+  virtual void make_command_set(cl_cmdset *set);
   virtual cl_uc *uc() { return controller; }
   virtual void start(cl_console_base *con, uint32_t steps_to_do);
   virtual uint32_t start_emulation(cl_console_base *con);

@@ -301,6 +301,12 @@ void cl_uc::drop_register_cell_operators()
   drop_cell_operators(&PC_cell);
 }
 
+void cl_uc::make_command_set(cl_cmdset *set)
+{
+  if (set && current_application)
+    current_application->make_uc_command_set(this, set);
+}
+
 int cl_uc::init()
 {
   set_name("controller");
@@ -1031,7 +1037,11 @@ void cl_uc::record_error(cl_error *error)
 {
   if (!error)
     return;
-  errors->add(error);
+  // A full list cannot keep it.
+  if (errors->add(error) < 0) {
+    delete error;
+    return;
+  }
   error->in_instruction = executing;
   if (executing)
     error->instruction_address = instPC;

@@ -289,9 +289,9 @@ public:
   virtual void make_variables();
   virtual void make_cpu_hw() { cpu = nullptr; }
   virtual void create_hw_elements();
-  // Adds the controller's console commands; the commands come with the
-  // console, so the base adds none.
-  virtual void make_command_set(cl_cmdset *) {}
+  // Adds the controller's console commands to the set through the
+  // application; nothing without a set or an application.
+  virtual void make_command_set(cl_cmdset *set);
   virtual t_mem read_mem(const char *space_name, t_addr addr);
   virtual t_mem get_mem(const char *space_name, t_addr addr);
   virtual void write_mem(const char *space_name, t_addr addr, t_mem val);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "console/app.h"
+#include "console/cmd.h"
 #include "engine/application.h"
 #include "framework/console_base.h"
 #include "framework/options.h"
@@ -13,6 +14,9 @@
 #include "framework/tests/test_support.h"
 #include "framework/uc.h"
 #include "mcu/controller.h"
+#include "platform/descriptors.h"
+#include "framework/stream.h"
+#include "framework/commander_base.h"
 
 namespace {
 
@@ -65,6 +69,14 @@ TEST(EngineApplication, ThreePowerOnsInOneProcessAreAlikeAndSilent)
     EXPECT_NE(dynamic_cast<cl_gui *>(app->sim->gui), nullptr);
     ASSERT_NE(dynamic_cast<xt_cpu *>(app->sim->uc()), nullptr);
     EXPECT_EQ(app->sim->state, 0u);
+    // One console, on the null device both ways; no standard console.
+    ASSERT_EQ(app->commander->cons->count, 1);
+    auto *con = static_cast<cl_console_base *>(app->commander->cons->at(0));
+    ASSERT_NE(con->input(), nullptr);
+    ASSERT_NE(con->output(), nullptr);
+    EXPECT_TRUE(descriptor_is_null_device(con->input()->file_id));
+    EXPECT_TRUE(descriptor_is_null_device(con->output()->file_id));
+    EXPECT_EQ(app->commander->standard_console, nullptr);
     std::string listing = option_listing(app->options);
     if (power_on == 0)
       first_options = listing;
@@ -101,6 +113,30 @@ TEST(EngineApplication, EndWithoutAnApplicationDoesNothing)
   ASSERT_EQ(current_application, nullptr);
   engine_application_end();
   EXPECT_EQ(current_application, nullptr);
+}
+
+
+// Each power-on builds the whole command tree: every application,
+// simulator and controller command, the same each time.
+TEST(EngineApplication, EveryPowerOnBuildsTheWholeCommandTree)
+{
+  std::string first;
+  for (int power_on = 0; power_on < 3; power_on++) {
+    xt_app *app = engine_application_start();
+    std::string top;
+    for (int i = 0; i < app->cmdset->count; i++)
+      top += std::string(app->cmdset->cmd_at(i)->display_name()) + " ";
+    if (power_on == 0)
+      first = top;
+    EXPECT_EQ(top, first);
+    engine_application_end();
+  }
+  EXPECT_EQ(first.rfind("conf version ? exit kill exec echo dev expression jaj show get set "
+                        "continue stop s n emulation state file dl ",
+                        0),
+            0u)
+    << first;
+  EXPECT_NE(first.find(" info timer memory history var rmvar analyse "), std::string::npos) << first;
 }
 
 }  // namespace

@@ -1,0 +1,298 @@
+#include "console/cmds_app.h"
+
+#include <cstdio>
+
+#include "console/app.h"
+#include "console/cmdline.h"
+#include "console/commander.h"
+#include "console/console.h"
+#include "framework/sim.h"
+
+// ------------------------------------------------------------------ texts
+
+CMD_TEXTS(cl_conf_cmd, "conf", "Show simulator configuration", "")
+CMD_TEXTS(cl_conf_objects_cmd, "conf objects", "Show object tree",
+          "Internal command for developers only!")
+CMD_TEXTS(cl_conf_types_cmd, "conf types", "Show available CPU types",
+          "This command lists all available CPU types, like the -H\noption of the simulator "
+          "executable.")
+CMD_TEXTS(cl_ver_cmd, "version", "Version of the program", "")
+CMD_TEXTS(cl_help_cmd, "help [command [subcommand]]",
+          "List of known commands, or description of specified command", "")
+CMD_TEXTS(cl_quit_cmd, "quit", "Close actual console",
+          "Quit command closes the actual console. If -Z option was used\nto start the simulator, "
+          "it will continue running.\nOtherwise it exists when last console closes.\n")
+CMD_TEXTS(cl_kill_cmd, "kill", "Shutdown simulator.", "")
+CMD_TEXTS(cl_exec_cmd, "exec \"file\"", "Execute commands from file",
+          "Reads commands from \"file\" and executes them. This command\nopens a new console "
+          "(which will use same in/out file as the\nactual one) to execute the file. This means "
+          "the \"quit\" command\nin the file will not exit the simulator.")
+CMD_TEXTS(cl_echo_cmd, "echo params...", "Print parameters",
+          "Print all parameters \"as is\", separated by one space character.\nQuoted strings are "
+          "printed as one parameter, without the quotes.")
+CMD_TEXTS(cl_expression_cmd, "expression [/format] expr", "Evaluate the expression and print result",
+          "Parameter of the command is interpreted as an expression,\nthe value evaluated and the "
+          "result is printed.\nOptional format specifier can be used to specify output format,\n"
+          "for example printing 0xa5f can be formatted as:\n /x hexadecimal, without prefix: 5fa\n"
+          " /X hexadecimal with 0x prefix: 0x5fa\n /$ hexadecimal with $ prefix: $5fa\n /0 "
+          "hexadecimal with 0x prefix, leading zeros to length 8: 0x00000a5f\n /d signed 32 bit "
+          "decimal (default): 2655\n /o octal: 5137\n /u unsigned 32 bit decimal: 2655\n /b 32 bit "
+          "binary without prefix: 00000000000000000000101001011111\n /B C style boolean value with "
+          "1|0: 1\n /L logical boolean value with T|F: T\n /c ascii character in C style escape: "
+          "'\\5137'\n /n print nothing\nIf more format characters are specified then result is "
+          "printed in all\nrequested formats.\n")
+CMD_TEXTS(cl_jaj_cmd, "jaj [val]", "Internal command for developers", "")
+CMD_TEXTS(cl_show_copying_cmd, "show copying", "Conditions for redistributing copies of Vimtel", "")
+CMD_TEXTS(cl_show_warranty_cmd, "show warranty", "Various kinds of warranty you do not have", "")
+CMD_TEXTS(cl_show_option_cmd, "show option [name]", "Show internal data of options", "")
+CMD_TEXTS(cl_show_error_cmd, "show error", "Show class of errors", "")
+CMD_TEXTS(cl_show_console, "", "", "")
+CMD_TEXTS(cl_get_option_cmd, "get option name", "Get value of an option", "")
+CMD_TEXTS(cl_set_option_cmd, "set option name|nr value", "Set value of an option", "")
+CMD_TEXTS(cl_set_error_cmd, "set error error_name on|off|unset", "Set value of an error", "")
+CMD_TEXTS(cl_set_console_cmd, "set console interactive [on|off]|noninteractive|raw|edited",
+          "Set console parameters", "")
+
+// --------------------------------------------------------------- builder
+
+void cl_app::make_command_set(cl_cmdset *set)
+{
+  if (!set)
+    return;
+  cl_cmdset *conf = new cl_cmdset();
+  append_cmd<cl_conf_cmd>(conf, operate_on_uc, "_no_parameters_", false);
+  append_cmd<cl_conf_objects_cmd>(conf, operate_on_app, "objects", false);
+  append_cmd<cl_conf_types_cmd>(conf, operate_on_app, "types", false);
+  append_super(set, "conf", conf)
+    ->set_help("conf [subcommand]", "Information about simulator",
+               "Show information about the simulator's version, type of the\nsimulated "
+               "microcontroller/cpu, and list simulated hardware\nelements, peripherals");
+
+  append_cmd<cl_ver_cmd>(set, operate_on_app, "version", false);
+  append_cmd<cl_help_cmd>(set, operate_on_app, "help", false, {"?"});
+  append_cmd<cl_quit_cmd>(set, operate_on_none, "quit", false, {"exit"});
+  append_cmd<cl_kill_cmd>(set, operate_on_app, "kill", false);
+  append_cmd<cl_exec_cmd>(set, operate_on_app, "exec", false);
+  append_cmd<cl_echo_cmd>(set, operate_on_app, "echo", false, {"print"});
+  append_cmd<cl_dev_cmd>(set, operate_on_app, "dev", false);
+  append_cmd<cl_expression_cmd>(set, operate_on_app, "expression", false, {"let"});
+  append_cmd<cl_jaj_cmd>(set, operate_on_app, "jaj", false);
+
+  cl_cmd *found;
+  cl_cmdset *sub = super_subset(set, "show", &found);
+  append_cmd<cl_show_copying_cmd>(sub, operate_on_none, "copying", false);
+  append_cmd<cl_show_warranty_cmd>(sub, operate_on_none, "warranty", false);
+  append_cmd<cl_show_option_cmd>(sub, operate_on_app, "option", false);
+  append_cmd<cl_show_error_cmd>(sub, operate_on_app, "error", false);
+  append_cmd<cl_show_console>(sub, operate_on_app, "console", false);
+  if (!found)
+    append_super(set, "show", sub)
+      ->set_help("show subcommand", "Generic command for showing things about", "Long of show");
+
+  sub = super_subset(set, "get", &found);
+  append_cmd<cl_get_option_cmd>(sub, operate_on_app, "option", false);
+  if (!found)
+    append_super(set, "get", sub)->set_help("get subcommand", "Get value of different objects", "");
+
+  sub = super_subset(set, "set", &found);
+  append_cmd<cl_set_option_cmd>(sub, operate_on_app, "option", false);
+  append_cmd<cl_set_error_cmd>(sub, operate_on_app, "error", false);
+  append_cmd<cl_set_console_cmd>(sub, operate_on_app, "console", false);
+  if (!found)
+    append_super(set, "set", sub)
+      ->set_help("set subcommand", "Set value of different objects", "Long of set");
+}
+
+// ----------------------------------------------------------------- bodies
+
+int cl_ver_cmd::do_work_app(cl_app *, cl_cmdline *, cl_console_base *con)
+{
+  if (con)
+    con->printf("%s\n", framework_version);
+  return 0;
+}
+
+int cl_quit_cmd::do_work(cl_cmdline *, cl_console_base *) { return 1; }
+
+int cl_kill_cmd::do_work_app(cl_app *app, cl_cmdline *, cl_console_base *)
+{
+  if (app && app->sim)
+    app->sim->state |= SIM_QUIT;
+  return 1;
+}
+
+int cl_exec_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (!cmdline->syntax_match(nullptr, "s")) {
+    syntax_error(con);
+    return 0;
+  }
+  cl_cmd_arg *a = cmdline->param(0);
+  const char *name = a->converted.string.text;
+  if (!name || !*name) {
+    syntax_error(con);
+    return 0;
+  }
+  FILE *f = fopen(name, "r");
+  if (!f) {
+    fprintf(stderr, "Error opening file: %s\n", name);
+    return 0;
+  }
+  fclose(f);
+  if (!con)
+    return 0;
+  cl_console_base *file_con = con->exec_file(name);
+  if (!file_con)
+    return 0;
+  file_con->set_flag(CONS_NOWELCOME, true);
+  file_con->set_interactive(false);
+  if (cl_commander_base *c = app ? app->get_commander() : nullptr)
+    c->add_console(file_con);
+  else
+    delete file_con;
+  return 0;
+}
+
+int cl_echo_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (!con)
+    return 0;
+  con->set_color("answer");
+  bool printed = false;
+  for (int i = 0; i < cmdline->param_count(); i++) {
+    cl_cmd_arg *a = cmdline->param(i);
+    if (!a || !a->as_string())
+      continue;
+    if (i > 0)
+      con->printf(" ");
+    con->printf("%s", a->converted.string.text ? a->converted.string.text : "");
+    printed = true;
+  }
+  if (printed)
+    con->printf("\n");
+  return 0;
+}
+
+int cl_dev_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (con)
+    con->set_color("answer");
+  for (int i = 0; i < cmdline->param_count(); i++) {
+    cl_cmd_arg *a = cmdline->param(i);
+    if (!a || !a->as_string())
+      continue;
+    cl_console_sout *s = new cl_console_sout(app);
+    s->init();
+    app->exec_command_on(chars(a->converted.string.text ? a->converted.string.text : ""), s);
+    printf("got: \"%s\"\n", s->get_text());
+    fflush(stdout);
+    delete s;
+  }
+  return 0;
+}
+
+int cl_expression_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cmdline->restart();
+  const char *text = cmdline->get_command_text();
+  if (!text || !*text || !con)
+    return 0;
+  chars words(text);
+  con->set_color("result");
+  chars format;
+  chars w = words.token(" \r\n\v\r");
+  while (!w.empty()) {
+    if (w.c_str()[0] == '/')
+      format = w;
+    else {
+      t_mem v = app->eval_expression(w);
+      con->print_expression_result(int32_t(v), format.empty() ? nullptr : format.c_str());
+      format = chars();
+    }
+    w = words.token(" \n\r\v\t");
+  }
+  con->set_color("answer");
+  return 0;
+}
+
+int cl_jaj_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cl_cmd_arg *a = cmdline->param(0))
+    debug_trace = number_of(a) != 0;
+  if (cl_cmd_arg *a = cmdline->param(1))
+    trace_word = uint32_t(number_of(a));
+  if (con)
+    con->printf("%d %d\n", debug_trace ? 1 : 0, int(trace_word));
+  return 0;
+}
+
+// ------------------------------------------------------------------- help
+
+void cl_help_cmd::matched(cl_cmd *c, cl_console_base *con)
+{
+  match_count++;
+  last_match = c;
+  c->print_short_help(con);
+}
+
+void cl_help_cmd::list_matching(cl_cmdline *cmdline, int depth, cl_cmdset *set,
+                                cl_console_base *con)
+{
+  for (int i = 0; set && i < set->count; i++) {
+    cl_cmd *c = set->cmd_at(i);
+    if (!c)
+      continue;
+    if (depth >= cmdline->param_count())
+      return;
+    if (!c->name_match(cmdline->param(depth)->get_svalue(), false))
+      continue;
+    if (depth + 1 >= cmdline->param_count())
+      matched(c, con);
+    else if (c->subcommands())
+      list_matching(cmdline, depth + 1, c->subcommands(), con);
+  }
+}
+
+int cl_help_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_cmdset *set = app && app->commander ? app->commander->cmdset : nullptr;
+  if (!set)
+    return 0;
+  if (cmdline->param_count() == 0) {
+    for (int i = 0; i < set->count; i++)
+      if (set->cmd_at(i))
+        set->cmd_at(i)->print_short_help(con);
+    return 0;
+  }
+  match_count = 0;
+  last_match = nullptr;
+  const char *word = cmdline->param(0)->get_svalue();
+  for (int i = 0; i < set->count; i++) {
+    cl_cmd *c = set->cmd_at(i);
+    if (!c || !word || !c->name_match(word, false))
+      continue;
+    if (cmdline->param_count() == 1)
+      matched(c, con);
+    else if (c->subcommands())
+      list_matching(cmdline, 1, c->subcommands(), con);
+  }
+  if (!con)
+    return 0;
+  if (match_count == 1 && last_match) {
+    con->printf("Alternate name(s) of command:");
+    for (int i = 0; i < last_match->names->count; i++)
+      con->printf(" %s", static_cast<const char *>(last_match->names->at(i)));
+    con->printf("\n");
+    if (cl_cmdset *sub = last_match->subcommands()) {
+      con->printf("\"%s\" must be followed by the name of a subcommand\nList of subcommands:\n",
+                  last_match->display_name());
+      for (int i = 0; i < sub->count; i++)
+        if (sub->cmd_at(i))
+          sub->cmd_at(i)->print_short_help(con);
+    }
+    if (!last_match->long_help.empty())
+      con->printf("%s\n", last_match->long_help.c_str());
+  } else if (match_count == 0)
+    con->printf("No such command.\n");
+  return 0;
+}
