@@ -1,11 +1,12 @@
 // The rider's controls: the image and motorcycle chosen, throttle, gear,
 // coolant sensor, sensor-fault preset, run switch, and the starter.
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "engine/cockpit.h"
 #include "mcu/peripheral_block.h"
+#include "vehicle/cockpit_lists.h"
 #include "vehicle/helpers.h"
 #include "vehicle/params.h"
 
@@ -13,15 +14,16 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 3> da660r_images = {"da660-2c1-10", "da660-2c1-10-immo-off", "da660-5vk-11"};
-constexpr std::array<std::string_view, 2> da660x_capable_images = {"da660-2004-2006-companion", "da660-5vk-1x-2008"};
-constexpr std::array<std::string_view, 6> sensor_fault_presets = {"none",     "coolant", "throttle",
-                                                                  "pressure", "air",     "combined"};
-
 template <std::size_t N>
-bool is_one_of(const json& value, const std::array<std::string_view, N>& texts)
+bool is_one_of(const json& value, const std::string_view (&texts)[N])
 {
-  return std::any_of(texts.begin(), texts.end(), [&](std::string_view text) { return value == json(text); });
+  return std::any_of(std::begin(texts), std::end(texts), [&](std::string_view text) { return value == json(text); });
+}
+
+bool is_sensor_fault_preset(const std::string& name)
+{
+  return std::any_of(std::begin(sensor_fault_presets), std::end(sensor_fault_presets),
+                     [&](const SensorFaultPreset& preset) { return preset.id == name; });
 }
 
 // The entry's "id"; null when an object has none. An entry that is not an
@@ -64,7 +66,7 @@ void NativeCockpit::set_control(const std::string& name, const json& value)
     coolant = control_int(value, 0, 1023);
   } else if (name == "fault") {
     const std::string preset = value.get<std::string>();
-    require(is_one_of(json(preset), sensor_fault_presets), "Unknown sensor fault");
+    require(is_sensor_fault_preset(preset), "Unknown sensor fault");
     sensor_fault = preset;
   } else if (name == "run") {
     run = control_bool(value);

@@ -1,5 +1,8 @@
 #include "vehicle/cockpit_lists.h"
 
+#include <algorithm>
+#include <iterator>
+
 using nlohmann::json;
 
 json sensor_fault_list()
@@ -15,7 +18,8 @@ json cockpit_models(const json& selected_image)
   if (selected_image.is_null())
     return {"da660x", "da660r"};
   const json& id = selected_image.at("id");
-  if (id == "da660-2004-2006-companion" || id == "da660-5vk-1x-2008")
+  if (std::any_of(std::begin(da660x_capable_images), std::end(da660x_capable_images),
+                  [&](std::string_view image) { return id == image; }))
     return {"da660x", "da660r"};
   return {"da660r"};
 }
