@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/app.h"
+#include "framework/commander_base.h"
 #include "console/stream.h"
 
 // ------------------------------------------------------------ cl_console
@@ -18,6 +19,13 @@ void cl_console::end_redirection()
 {
   delete redirect;
   redirect = nullptr;
+}
+
+void cl_console::detach_io()
+{
+  in = out = redirect = nullptr;
+  if (cl_commander_base *c = app ? app->get_commander() : nullptr)
+    c->update_active();
 }
 
 cl_console::~cl_console()

@@ -17,6 +17,7 @@ public:
   cl_f *output() override { return redirect ? redirect : out; }
   cl_f *input() override { return in; }
   void end_redirection() override;
+  void detach_io() override;
 
 protected:
   cl_f *in;

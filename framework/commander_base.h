@@ -22,8 +22,17 @@ public:
   virtual cl_console_base *output_console();
   virtual cl_console_base *get_frozen_console() { return frozen_console; }
   virtual void set_frozen_console(cl_console_base *console) { frozen_console = console; }
+  // The number of consoles that keep the program alive.
+  virtual int count_consoles() { return cons->count; }
   // Rebuilds the lists of input streams that the commander polls.
   virtual void update_active() {}
+  // Lets one console with waiting input process it; true when no counted
+  // console is left.
+  virtual bool proc_input() { return false; }
+  // Whether a console has input waiting.
+  virtual bool input_avail() { return false; }
+  // Keeps console input flowing on terminals that need event polling.
+  virtual void poll_console_events() {}
 
   // The console printing goes to: the one executing a command, else the
   // one frozen by a running simulation; may be null.

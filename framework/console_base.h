@@ -44,6 +44,8 @@ public:
   virtual int color_vprintf(const char *color, const char *format, va_list ap);
 
   virtual void end_redirection() {}
+  // Forgets the streams without closing them.
+  virtual void detach_io() {}
   // The prompt comes with the console's options; the base prints none.
   virtual void print_prompt() {}
   virtual bool has_input() { return false; }

@@ -21,6 +21,7 @@ class cl_address_space;
 class cl_console_base;
 class cl_cmdline;
 class cl_hw;
+class cl_f;
 
 // Common base of objects that can show a display.
 class cl_guiobj : public cl_base
@@ -85,6 +86,11 @@ public:
   virtual void inform_partners(unsigned int what, uintptr_t param);
   virtual void print_info(cl_console_base *con);
   virtual void print_cfg_info(cl_console_base *con);
+  // The terminal display: the displays come later, so an element has none
+  // and takes no streams.
+  virtual void refresh_display() {}
+  virtual void new_io(cl_f *, cl_f *) {}
+  virtual cl_console_base *get_io() { return nullptr; }
 
   const char *get_hw_name() const { return hwname.c_str(); }
 

@@ -13,11 +13,6 @@
 
 const controller_type_entry *controller_type_table = nullptr;
 
-const controller_type_entry hc12_controller_types[] = {
-  { "HC12", 0x20, 1, "hc12", "cmos" },
-  { nullptr, 0, 0, nullptr, nullptr },
-};
-
 double host_seconds()
 {
   timeval tv;
@@ -53,6 +48,7 @@ cl_sim::cl_sim(cl_app_base *the_app)
 cl_sim::~cl_sim()
 {
   delete controller;
+  delete gui;
   if (app && app->sim == this)
     app->sim = nullptr;
 }

@@ -34,8 +34,6 @@ struct controller_type_entry
 
 // The table the program installed before building its simulator, or null.
 extern const controller_type_entry *controller_type_table;
-// The one type of this system: "HC12", 0x20, 1, "hc12", "cmos".
-extern const controller_type_entry hc12_controller_types[];
 
 // Wall-clock seconds with microseconds.
 double host_seconds();
@@ -65,7 +63,8 @@ public:
   cl_app_base *app;
   unsigned int state;
   cl_uc *controller;
-  void *gui;
+  // The graphical-interface holder the program entry hands over; owned.
+  cl_base *gui;
   cl_hw *simif;
   double start_at;
   double stop_at;

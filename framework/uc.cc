@@ -558,6 +558,12 @@ cl_hw *cl_uc::find_hw_by_id(int aid, int *pos)
   return nullptr;
 }
 
+void cl_uc::refresh_hw_displays()
+{
+  for (int i = 0; hws && i < hws->count; i++)
+    hws->hw_at(i)->refresh_display();
+}
+
 cl_hw *cl_uc::find_hw_by_name(const char *aname, int *pos)
 {
   if (!aname)

@@ -328,6 +328,8 @@ public:
   virtual cl_hw *find_hw(int aid, int anumber, int *pos);
   virtual cl_hw *find_named_hw(const char *aname, int anumber, int *pos);
   virtual int highest_hw_number();
+  // Refreshes the display of every element, in list order.
+  virtual void refresh_hw_displays();
 
   // Ticks and tickers
   virtual void tick_hardware(int cycles);

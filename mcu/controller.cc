@@ -77,4 +77,9 @@ int xt_cpu::return_from_interrupt()
   return resGO;
 }
 
+const controller_type_entry hc12_controller_types[] = {
+  { "HC12", 0x20, 1, "hc12", "cmos" },
+  { nullptr, 0, 0, nullptr, nullptr },
+};
+
 cl_uc *xt_sim::create_controller() { return new xt_cpu(this); }

@@ -59,6 +59,10 @@ public:
   bool in_instruction = false;        // an instruction or interrupt entry executes
 };
 
+// The controller types the programs install: "HC12", 0x20, 1, "hc12",
+// "cmos", then the end row.
+extern const controller_type_entry hc12_controller_types[];
+
 class xt_sim : public cl_sim
 {
 public:

@@ -681,7 +681,7 @@ TEST_F(Load, NameTablesMatchTheControllerType)
   const name_entry table[] = { { 0x20, "PPAGE" }, { 0x01, "OTHER" }, { 0x20, "OTHER" }, { 0, nullptr } };
   char ppage[] = "ppage", other[] = "Other", none[] = "none";
   EXPECT_EQ(uc().find_name_in_table(table, ppage), nullptr);   // no controller type
-  uc().type = const_cast<controller_type_entry *>(&hc12_controller_types[0]);
+  uc().type = const_cast<controller_type_entry *>(&test_controller_types[0]);
   EXPECT_EQ(uc().find_name_in_table(table, ppage), &table[0]);
   EXPECT_STREQ(ppage, "PPAGE");
   EXPECT_EQ(uc().find_name_in_table(table, other), &table[2]);

@@ -17,11 +17,18 @@
 #include "framework/commander_base.h"
 #include "framework/console_base.h"
 #include "framework/loaders.h"
+#include "framework/sim.h"
 #include "framework/stream.h"
 #include "framework/errors.h"
 #include "framework/options.h"
 #include "framework/brk.h"
 #include "framework/hw.h"
+
+// A controller-type table of one row, as the programs install.
+inline const controller_type_entry test_controller_types[] = {
+  { "HC12", 0x20, 1, "hc12", "cmos" },
+  { nullptr, 0, 0, nullptr, nullptr },
+};
 
 // A hardware element that records its hooks and may answer or replace.
 struct test_hw : cl_hw

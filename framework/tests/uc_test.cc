@@ -979,8 +979,8 @@ TEST(Simulator, ControllerTypeTable)
   cl_sim sim(&app);
   chars name;
   EXPECT_EQ(sim.controller_type(name), nullptr);   // no table installed
-  controller_type_table = hc12_controller_types;
-  EXPECT_EQ(sim.controller_type(name), &hc12_controller_types[0]);
+  controller_type_table = test_controller_types;
+  EXPECT_EQ(sim.controller_type(name), &test_controller_types[0]);
   EXPECT_STREQ(name.c_str(), "HC12");
   name = "hc12";
   EXPECT_EQ(sim.controller_type(name)->type, 0x20);
