@@ -65,7 +65,7 @@ struct Scratch {
 };
 
 // One run of a program: exit code and both streams.
-struct Run {
+struct ProgramRun {
   int exit_code = -1;
   std::string out;
   std::string err;
@@ -73,7 +73,7 @@ struct Run {
 
 // Runs the program with the arguments (after its name), streams into files
 // of the folder.
-inline Run run_program(const fs::path& program, std::vector<std::string> arguments, const fs::path& folder)
+inline ProgramRun run_program(const fs::path& program, std::vector<std::string> arguments, const fs::path& folder)
 {
   arguments.insert(arguments.begin(), program.string());
   std::vector<char*> argv;
@@ -88,7 +88,7 @@ inline Run run_program(const fs::path& program, std::vector<std::string> argumen
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
-  Run run;
+  ProgramRun run;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
