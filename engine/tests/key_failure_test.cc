@@ -200,3 +200,51 @@ TEST(KeyOnRefused, ImageExtent)
 }
 
 }  // namespace
+
+namespace {
+
+// The offset of the only occurrence of the bytes in the image.
+std::uint32_t only_place_of(const std::vector<std::uint8_t>& image, const std::vector<std::uint8_t>& bytes)
+{
+  std::vector<std::uint32_t> found;
+  for (auto at = image.begin(); (at = std::search(at, image.end(), bytes.begin(), bytes.end())) != image.end(); ++at)
+    found.push_back(std::uint32_t(at - image.begin()));
+  EXPECT_EQ(found.size(), 1u);
+  return found.empty() ? 0 : found.front();
+}
+
+// A firmware that answers the key side otherwise: its status values,
+// acknowledgement or acceptance changed in the code. Key-on ends with the
+// key off, the immobiliser's outcome as far as it was known.
+TEST(KeyOnRefused, ImmobiliserAnswersOtherwise)
+{
+  const std::vector<std::uint8_t> image = registered_image("da660-2c1-10");
+  struct row {
+    std::string what;
+    std::vector<std::uint8_t> code;  // the instruction; its last byte is changed
+    std::string message;
+  };
+  const std::vector<row> rows = {
+    {"status to 62", {0x18, 0x0B, 0x4A}, "Authentication exchange differs"},  // movb #0x4A, ...
+    {"status to 61", {0x18, 0x0B, 0x4B}, "Authentication exchange differs"},
+    {"acknowledgement", {0x86, 0x6B}, "Authentication challenge rejected"},  // ldaa #0x6B
+    {"acceptance", {0x86, 0x3C}, "Authentication response differs"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::uint32_t at = only_place_of(image, r.code) + std::uint32_t(r.code.size() - 1);
+    crafted_root root;
+    NativeCockpit cockpit(root.path());
+    std::vector<std::uint8_t> crafted = image;
+    crafted[at] ^= 0x01;
+    cockpit.select_image(root.entry("crafted", "crafted.bin", crafted));
+    EXPECT_EQ(error_of([&] { cockpit.power(true); }), r.message);
+    EXPECT_EQ(cockpit.engine, nullptr);
+    EXPECT_TRUE(cockpit.storage_fixture.empty());
+    EXPECT_EQ(cockpit.authentication, "Disabled in BIN");
+    // A later key-on starts from the beginning again, and fails alike.
+    EXPECT_EQ(error_of([&] { cockpit.power(true); }), r.message);
+  }
+}
+
+}  // namespace
