@@ -63,15 +63,6 @@ cl_commander *cl_app::console_commander() { return static_cast<cl_commander *>(c
 
 void cl_app::make_command_set(cl_cmdset *) {}
 
-uint32_t cl_app::eval_expression(const chars &)
-{
-  expression_result = 0;
-  return expression_result;
-}
-
-int cl_app::exec_command(const chars &) { return 0; }
-
-void cl_app::exec_command_on(const chars &, cl_console_base *) {}
 
 // ------------------------------------------------------------------ xt_app
 

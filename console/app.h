@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "console/stream_keys.h"
 #include "framework/app_base.h"
 
 class cl_cmdset;
@@ -39,8 +40,6 @@ public:
   // Settings from the command line; 0, or 4 when -k found no peer.
   virtual int process_arguments(int argc, const char *const *argv);
 
-  // The command language comes with the consoles; until then nothing is
-  // evaluated or run.
   uint32_t eval_expression(const chars &expr) override;
   int exec_command(const chars &cmd) override;
   void exec_command_on(const chars &cmd, cl_console_base *con) override;
@@ -69,9 +68,14 @@ public:
   int display_kind;
   int display_number;
   chars display_text;        // -u
-  // -k: the port of the obsolete serial listener, 0 when not given.
+  // -k: the port of the obsolete serial listener, 0 when not given, and
+  // the streams of its connection until the serial element takes them.
   int serial_port;
   bool serial_port_seen;
+  cl_stream_keys stream_keys;
+  // Evaluations under way: one started inside another keeps the outer
+  // one's result.
+  int eval_depth = 0;
 
 private:
   // Option setters with the application as creator; a missing option is

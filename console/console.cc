@@ -15,10 +15,18 @@ cl_console::cl_console(cl_f *ain, cl_f *aout, cl_app_base *the_app)
 {
 }
 
+void cl_console::redirect_output(const char *fname, const char *mode)
+{
+  delete redirect;
+  redirect = new_file_io(fname, mode);
+  set_flag(CONS_REDIRECTED, true);
+}
+
 void cl_console::end_redirection()
 {
   delete redirect;
   redirect = nullptr;
+  set_flag(CONS_REDIRECTED, false);
 }
 
 void cl_console::detach_io()

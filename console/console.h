@@ -16,6 +16,7 @@ public:
 
   cl_f *output() override { return redirect ? redirect : out; }
   cl_f *input() override { return in; }
+  void redirect_output(const char *fname, const char *mode) override;
   void end_redirection() override;
   void detach_io() override;
 

@@ -65,11 +65,16 @@ void cl_brk::inactivate()
 
 bool cl_brk::do_hit()
 {
+  if (in_condition)
+    return false;
   countdown--;
   if (countdown > 0)
     return false;
   countdown = hit_limit;
-  return condition();
+  in_condition = true;
+  const bool fires = condition();
+  in_condition = false;
+  return fires;
 }
 
 void cl_brk::run_commands()

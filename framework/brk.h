@@ -57,6 +57,9 @@ public:
   int countdown;   // hits left until the next firing
   chars cond;
   chars commands;
+  // Its condition is being evaluated: an access that condition makes is
+  // not counted as another hit.
+  bool in_condition = false;
 };
 
 class cl_fetch_brk : public cl_brk

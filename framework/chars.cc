@@ -191,7 +191,7 @@ chars chars::substr(int start, int count) const
   return r;
 }
 
-static int hex_digit(char c)
+int hex_digit(char c)
 {
   if (c >= '0' && c <= '9')
     return c - '0';

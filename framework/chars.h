@@ -74,6 +74,10 @@ private:
 char *alloc_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 char *alloc_vprintf(const char *format, va_list ap);
 
+// The value of a hexadecimal digit of either case, -1 for any other
+// character.
+int hex_digit(char c);
+
 // Null-safe equality: two nulls are equal, a null and a text are not.
 bool str_equal(const char *a, const char *b);
 

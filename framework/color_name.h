@@ -28,4 +28,15 @@ public:
   int red = 0, green = 0, blue = 0;
 };
 
+// The terminal escape text of a colour specification such as
+// "b:yellow:black": attributes, then the background, then the foreground;
+// empty for a null or empty specification. The defaults come from the
+// options "color_bg" and "color_fg" of the current application.
+chars color_spec_escape(const char *spec);
+
+// The multiplier of the SI or binary unit prefix at the start of the text;
+// rest is set to the first character after the prefix (to the text itself
+// when there is none).
+double unit_prefix_factor(const char *text, const char **rest);
+
 #endif

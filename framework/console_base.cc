@@ -1,6 +1,7 @@
 #include "framework/console_base.h"
 
 #include "framework/app_base.h"
+#include "framework/color_name.h"
 #include "framework/stream.h"
 
 cl_console_base::cl_console_base(cl_app_base *the_app) : app(the_app), flags(0), id(-1) {}
@@ -29,16 +30,34 @@ bool cl_console_base::no_colors()
   return !o || !o->terminal || (app && app->bool_option("black_and_white"));
 }
 
-chars cl_console_base::color_escape(const char *, bool with_reset)
+// The reset when asked, then the escape of the specification that the
+// option "color_" + name holds.
+chars cl_console_base::color_escape(const char *color, bool with_reset)
 {
   chars e;
   if (no_colors())
     return e;
-  // The colour options, and with them the escape of each colour, come with
-  // the current_application's option table; until then a colour is the reset alone.
   if (with_reset)
     e = "\033[0m";
+  chars option("color_");
+  option.append(color ? color : "");
+  chars spec = app ? app->option_text(option.c_str()) : chars();
+  chars c = color_spec_escape(spec.c_str());
+  e.append(c.c_str() ? c.c_str() : "");
   return e;
+}
+
+// The default foreground and background.
+int cl_console_base::reset_colors()
+{
+  if (no_colors())
+    return 0;
+  chars spec = app ? app->option_text("color_fg") : chars();
+  spec.append(":");
+  chars bg = app ? app->option_text("color_bg") : chars();
+  spec.append(bg.c_str() ? bg.c_str() : "");
+  chars e = color_spec_escape(spec.c_str());
+  return printf("%s", e.c_str() ? e.c_str() : "");
 }
 
 void cl_console_base::set_color(const char *color)
@@ -51,7 +70,7 @@ void cl_console_base::set_color(const char *color)
 
 int cl_console_base::write(const char *buf, int count)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   return o ? o->write(buf, count) : 0;
 }
 
@@ -68,13 +87,13 @@ int cl_console_base::debug_printf(const char *format, ...)
 
 int cl_console_base::vprintf(const char *format, va_list ap)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   return o ? o->vprintf(format, ap) : 0;
 }
 
 int cl_console_base::color_vprintf(const char *color, const char *format, va_list ap)
 {
-  cl_f *o = output();
+  cl_f *o = destination();
   if (!o)
     return 0;
   if (no_colors())
@@ -116,11 +135,4 @@ void cl_console_base::set_flag(int flag, bool on)
     flags |= flag;
   else
     flags &= ~flag;
-}
-
-// The display formats come with the command language; until then a value
-// is shown in decimal.
-void cl_console_base::print_expression_result_fmt(uint32_t value, const chars &)
-{
-  color_printf("result", "%u\n", value);
 }

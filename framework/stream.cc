@@ -1,96 +1,193 @@
+// The stream object: construction, opening, closing, names and output.
 #include "framework/stream.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+
+#include "framework/loaders.h"
+#include "platform/descriptors.h"
+#include "platform/sockets.h"
 
 cl_f::cl_f()
-  : file_id(-1), terminal(false), type(F_UNKNOWN), file_mode("r+"), own(false), ring_read(0),
-    ring_write(0), at_end(false)
+  : file_id(-1), terminal(false), type(F_UNKNOWN), own(false), server_port(-1), handle(-1),
+    line_editing(false), echo_to(nullptr), echo_from(nullptr), at_end(0), line_len(0), cursor(0),
+    seq_len(0), last_ln(0), ring_last(0), ring_read(0), ring_write(0),
+    history(new cl_history("history")), telnet(false), escape(false), raw_output(false),
+    owned_file(nullptr)
 {
+  line[0] = 0;
+  seq[0] = 0;
+  network_startup();
 }
 
 cl_f::cl_f(const char *fname, const char *fmode) : cl_f()
 {
-  file_name = fname;
-  if (fmode && *fmode)
+  if (fname)
+    file_name = fname;
+  if (fmode)
     file_mode = fmode;
 }
 
-cl_f::~cl_f() { close(); }
-
-static int open_flags(const char *mode)
+cl_f::~cl_f()
 {
-  bool plus = strchr(mode, '+') != nullptr;
-  switch (mode[0]) {
-  case 'w': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-  case 'a': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-  default: return plus ? O_RDWR : O_RDONLY;
-  }
+  if (echo_from)
+    echo_from->set_echo(nullptr);
+  set_echo(nullptr);
+  close();
+  delete history;
 }
 
 int cl_f::init()
 {
-  if (file_name.len() == 0)
-    return 0;
-  return open_name_mode(file_name.c_str(), file_mode.c_str());
+  if (server_port > 0) {
+    int fd = listen_socket(server_port);
+    if (fd <= 0) {
+      file_id = -1;
+      own = false;
+      return -1;
+    }
+    listen_on(fd, 50);
+    file_id = fd;
+    own = true;
+    terminal = false;
+    descriptor_changed();
+    return file_id;
+  }
+  if (file_name.empty())
+    return file_id;
+  if (file_mode.empty())
+    file_mode = "r+";
+  int fd = open_descriptor(file_name.c_str(), file_mode.c_str());
+  if (fd < 0) {
+    file_id = -1;
+    own = false;
+    return -1;
+  }
+  file_id = fd;
+  own = true;
+  terminal = descriptor_is_terminal(fd);
+  save_attributes();
+  descriptor_changed();
+  return file_id;
+}
+
+cl_f *cl_f::copy_of(chars mode)
+{
+  cl_f *f = open_file_io("", mode.c_str());
+  if (f)
+    f->use_fd(file_id, mode.c_str());
+  return f;
+}
+
+int cl_f::open_name(const char *fname)
+{
+  close();
+  if (fname)
+    file_name = fname;
+  return init();
 }
 
 int cl_f::open_name_mode(const char *fname, const char *fmode)
 {
   close();
-  file_name = fname;
-  if (fmode && *fmode)
+  if (fmode)
     file_mode = fmode;
-  if (!fname || !*fname)
-    return -1;
-  int fd = ::open(fname, open_flags(file_mode.c_str()) | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return -1;
-  return own_fd(fd, nullptr);
+  if (fname)
+    file_name = fname;
+  return init();
 }
 
 int cl_f::use_fd(int fd, const char *fmode)
 {
   close();
-  if (fmode && *fmode)
-    file_mode = fmode;
-  file_id = fd;
+  file_mode = (fmode && *fmode) ? fmode : "r+";
   own = false;
-  terminal = fd >= 0 && isatty(fd);
-  determine_type();
-  return fd;
+  if (fd >= 0) {
+    file_id = fd;
+    terminal = descriptor_is_terminal(fd);
+    descriptor_changed();
+  }
+  return file_id;
 }
 
 int cl_f::own_fd(int fd, const char *fmode)
 {
   use_fd(fd, fmode);
-  own = true;
-  return fd;
+  own = file_id >= 0;
+  return file_id;
 }
 
-void cl_f::close()
+int cl_f::use_file(FILE *f, const char *fmode)
 {
-  if (file_id >= 0 && own)
-    ::close(file_id);
+  close();
+  if (!f)
+    return -1;
+  file_mode = fmode ? fmode : "";
+  int fd = fileno(f);
+  if (fd < 0)
+    return -1;
+  file_id = fd;
+  terminal = descriptor_is_terminal(fd);
+  own = false;
+  descriptor_changed();
+  return file_id;
+}
+
+int cl_f::own_file(FILE *f, const char *fmode)
+{
+  if (use_file(f, fmode) >= 0) {
+    own = true;
+    owned_file = f;
+  }
+  return file_id;
+}
+
+// The descriptor leaves the stream: its terminal is put back, and only the
+// owner closes it.
+void cl_f::drop_descriptor(bool close_it)
+{
+  if (file_id >= 0) {
+    restore_attributes();
+    if (close_it && own) {
+      if (type == F_SOCKET)
+        shutdown_socket(file_id);
+      if (owned_file)
+        fclose(owned_file);
+      else
+        close_descriptor(file_id);
+    }
+  }
+  owned_file = nullptr;
   file_id = -1;
   own = false;
-  terminal = false;
-  type = F_UNKNOWN;
-  ring_read = ring_write = 0;
-  at_end = false;
+  file_name = "";
+  file_mode = "";
+  at_end = 0;
+  ring_read = ring_write = ring_last = 0;
+  descriptor_changed();
+}
+
+int cl_f::close()
+{
+  drop_descriptor(true);
+  return 0;
+}
+
+int cl_f::reset_stream()
+{
+  drop_descriptor(false);
+  return 0;
 }
 
 bool cl_f::opened() { return file_id >= 0; }
 
 const char *cl_f::get_file_name() { return file_name.c_str(); }
+
+cl_f *cl_f::get_echo() { return echo_to; }
 
 bool cl_f::has_suffix(chars suffix)
 {
@@ -112,123 +209,43 @@ bool cl_f::is_cdb() { return has_suffix(".cdb"); }
 bool cl_f::is_s19() { return has_suffix(".s19"); }
 bool cl_f::is_map() { return has_suffix(".map"); }
 
-// ------------------------------------------------------------------- input
-
-void cl_f::put_input(int code)
-{
-  int next = (ring_write + 1) % ring_size;
-  if (next == ring_read)
-    return;
-  input_ring[ring_write] = code;
-  ring_write = next;
-}
-
-int cl_f::input_free() { return ring_size - 1 - input_count(); }
-
-int cl_f::take_input()
-{
-  int code = input_ring[ring_read];
-  ring_read = (ring_read + 1) % ring_size;
-  return code > 0 ? code & 0xFF : code;
-}
-
-int cl_f::fill_input()
-{
-  int free = input_free();
-  if (free <= 4 || file_id < 0)
-    return 0;
-  unsigned char buf[99];
-  size_t n = free < 102 ? size_t(free - 1) : sizeof buf;
-  ssize_t r;
-  do
-    r = ::read(file_id, buf, n);
-  while (r < 0 && errno == EINTR);
-  for (ssize_t i = 0; i < r; i++)
-    put_input(buf[i]);
-  // A read error other than "try again" (a directory, a device gone) ends
-  // the input as the end of a file does, so that no reader waits forever.
-  if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-    at_end = true;
-  return int(r);
-}
-
-bool cl_f::input_ready() { return check_input() || at_end; }
-
-int cl_f::read_char_wait()
-{
-  if (input_count() == 0) {
-    if (file_id < 0)
-      return 0;
-    while (!input_ready()) {
-      struct pollfd p = { file_id, POLLIN, 0 };
-      poll(&p, 1, 10);
-    }
-    if (input_count() == 0)
-      return at_end ? 0 : -1;
-  }
-  return take_input();
-}
-
-chars cl_f::read_line()
-{
-  chars line;
-  if (at_eof())
-    return line;
-  int c;
-  do {
-    c = read_char_wait();
-    if (c <= 0 && at_eof())
-      return line;
-  } while (c == '\r' || c == '\n');
-  if (c != 0)
-    line.append_char(char(c));
-  for (;;) {
-    c = read_char_wait();
-    if ((c <= 0 && at_eof()) || c == '\r' || c == '\n')
-      return line;
-    if (c != 0)
-      line.append_char(char(c));
-  }
-}
-
-int cl_f::read_char(int *code)
-{
-  if (input_count() > 0) {
-    int c = take_input();
-    if (code)
-      *code = c;
-    return 1;
-  }
-  return (at_end || file_id < 0) ? 0 : -1;
-}
-
-bool cl_f::at_eof() { return file_id < 0 || (at_end && input_count() == 0); }
+// ------------------------------------------------------------------ output
 
 int cl_f::write(const char *buf, int count)
 {
-  if (file_id < 0 || count <= 0)
+  if (file_id < 0)
+    return -1;
+  if (count <= 0 || !buf)
     return 0;
-  int done = 0;
-  while (done < count) {
-    ssize_t n = ::write(file_id, buf + done, size_t(count - done));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      break;
-    }
-    done += int(n);
+  if (type != F_SOCKET)
+    return int(write_descriptor(file_id, buf, size_t(count)));
+  if (raw_output)
+    return send_socket(file_id, buf, size_t(count)) == count ? count : -1;
+  // A command console's socket: each CR and each LF goes out as CR LF.
+  std::string out;
+  out.reserve(size_t(count) + 16);
+  for (int i = 0; i < count; i++) {
+    if (buf[i] == '\r' || buf[i] == '\n')
+      out += "\r\n";
+    else
+      out += buf[i];
   }
-  return done;
+  return send_socket(file_id, out.data(), out.size()) == ssize_t(out.size()) ? count : -1;
 }
 
-int cl_f::write_str(const char *text) { return text ? write(text, int(strlen(text))) : 0; }
+int cl_f::write_str(const char *text)
+{
+  if (!text || !*text)
+    return 0;
+  return write(text, int(strlen(text)));
+}
 
 int cl_f::vprintf(const char *format, va_list ap)
 {
   char *text = alloc_vprintf(format, ap);
   if (!text)
     return 0;
-  int n = write(text, int(strlen(text)));
+  int n = write_str(text);
   free(text);
   return n;
 }
@@ -241,3 +258,6 @@ int cl_f::printf(const char *format, ...)
   va_end(ap);
   return n;
 }
+
+void cl_f::set_raw_output(bool on) { raw_output = on; }
+bool cl_f::get_raw_output() { return raw_output; }

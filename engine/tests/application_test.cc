@@ -10,45 +10,11 @@
 #include "framework/console_base.h"
 #include "framework/options.h"
 #include "framework/sim.h"
+#include "framework/tests/test_support.h"
 #include "framework/uc.h"
 #include "mcu/controller.h"
 
 namespace {
-
-// Everything written to a descriptor between construction and text().
-struct captured_fd
-{
-  explicit captured_fd(int afd) : fd(afd), file(tmpfile()), saved(dup(afd))
-  {
-    fflush(nullptr);
-    dup2(fileno(file), fd);
-  }
-  ~captured_fd()
-  {
-    if (saved >= 0)
-      restore();
-    fclose(file);
-  }
-  void restore()
-  {
-    fflush(nullptr);
-    dup2(saved, fd);
-    close(saved);
-    saved = -1;
-  }
-  std::string text()
-  {
-    restore();
-    std::string s;
-    rewind(file);
-    for (int c; (c = fgetc(file)) != EOF;)
-      s += char(c);
-    return s;
-  }
-  int fd;
-  FILE *file;
-  int saved;
-};
 
 // Every option's name, type and printed value, one line each.
 struct listing_console : cl_console_base

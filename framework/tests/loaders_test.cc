@@ -499,12 +499,12 @@ TEST_F(Load, ReadFileErrors)
   EXPECT_EQ(read(dir.at("none")), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "no loadable file found (" + dir.at("none") + ")\n");
 
-  // A directory opens but reads nothing: the reader ends instead of waiting.
+  // A directory does not open: nothing to load, nothing waited for.
   std::filesystem::create_directory(dir.at("d.hex"));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(read(dir.at("d.hex")), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), ": not found\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no loadable file found (" + dir.at("d.hex") + ")\n");
   testing::internal::GetCapturedStdout();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <deque>
 #include <functional>
 #include <string>
@@ -70,12 +71,52 @@ struct test_brk : cl_brk
   int hits = 0;
 };
 
+// Everything written to a descriptor (1, 2, ...) from construction until
+// text() or destruction.
+struct captured_fd
+{
+  explicit captured_fd(int afd) : fd(afd), file(tmpfile()), saved(dup(afd))
+  {
+    fflush(nullptr);
+    dup2(fileno(file), fd);
+  }
+  ~captured_fd()
+  {
+    if (saved >= 0)
+      restore();
+    fclose(file);
+  }
+  void restore()
+  {
+    fflush(nullptr);
+    dup2(saved, fd);
+    close(saved);
+    saved = -1;
+  }
+  std::string text()
+  {
+    if (saved >= 0)
+      restore();
+    std::string s;
+    rewind(file);
+    for (int c; (c = fgetc(file)) != EOF;)
+      s += char(c);
+    return s;
+  }
+  int fd;
+  FILE *file;
+  int saved;
+};
+
 // A stream on a file or a descriptor, typed as a file: its input is read
 // whenever it is asked for.
 struct test_stream : cl_f
 {
   using cl_f::cl_f;
-  int determine_type() override { return type = F_FILE; }
+  ~test_stream() override { close(); }
+  int determine_type() override { return F_FILE; }
+  void descriptor_changed() override { type = file_id >= 0 ? determine_type() : F_UNKNOWN; }
+  bool writable() override { return true; }
   int check_input() override
   {
     if (file_id >= 0 && !at_end)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,70 +16,14 @@
 #include "platform/readiness.h"
 #include "platform/sockets.h"
 #include "platform/terminal.h"
-#include "platform/tests/pty_pair.h"
+#include "platform/tests/peers.h"
 
-namespace {
-
-struct temp_dir
-{
-  std::string path;
-  temp_dir()
-  {
-    char t[] = "/tmp/platformXXXXXX";
-    path = mkdtemp(t) ? t : "";
-  }
-  ~temp_dir()
-  {
-    std::string cmd = "rm -rf " + path;
-    if (!path.empty())
-      (void)system(cmd.c_str());
-  }
-  std::string file(const char *name, const char *content = nullptr) const
-  {
-    std::string p = path + "/" + name;
-    if (content) {
-      FILE *f = fopen(p.c_str(), "w");
-      fputs(content, f);
-      fclose(f);
-    }
-    return p;
-  }
-};
-
-std::string contents(const std::string &p)
-{
-  std::string s;
-  FILE *f = fopen(p.c_str(), "r");
-  if (!f)
-    return "<none>";
-  int c;
-  while ((c = fgetc(f)) != EOF)
-    s += char(c);
-  fclose(f);
-  return s;
-}
-
-int connect_to(int port)
-{
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-} // namespace
 
 TEST(Descriptors, KindsOfWhatOpens)
 {
   temp_dir d;
   std::string reg = d.file("plain", "x");
-  std::string fifo = d.path + "/fifo";
+  std::string fifo = d.at("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   pty_pair pty;
   ASSERT_TRUE(pty.ok()) << "socat is needed";
@@ -144,7 +87,7 @@ TEST(Descriptors, OpenModes)
   for (const row &r : rows) {
     SCOPED_TRACE(r.mode);
     temp_dir d;
-    std::string missing = d.file("missing");
+    std::string missing = d.at("missing");
     int fd = open_descriptor(missing.c_str(), r.mode);
     EXPECT_EQ(fd >= 0, r.creates);
     if (fd >= 0)
@@ -180,7 +123,7 @@ TEST(Descriptors, GoneReadersFailWithoutEndingTheProcess)
   close(p[1]);
 
   temp_dir d;
-  std::string fifo = d.path + "/fifo";
+  std::string fifo = d.at("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   int r = open_descriptor(fifo.c_str(), "r");
   int w = open_descriptor(fifo.c_str(), "w");
@@ -280,42 +223,18 @@ TEST(Terminal, RestoredAtExitAndOnSignals)
 {
   const char *bin = getenv("DA660_BINARY_DIR");
   ASSERT_TRUE(bin);
-  std::string probe = std::string(bin) + "/tests/terminal_probe";
   for (int how : { 0, SIGTERM, SIGINT, SIGHUP }) {
     SCOPED_TRACE(how);
-    pty_pair pty;
-    ASSERT_TRUE(pty.ok()) << "socat is needed";
-    std::string before = stty_of(pty.near_path);
-    ASSERT_FALSE(before.empty());
-
-    int in = open(pty.near_path.c_str(), O_RDWR | O_NOCTTY);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    const char *argv[] = { probe.c_str(), how == 0 ? "exit" : "wait", nullptr };
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, probe.c_str(), &fa, nullptr, const_cast<char **>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(in);
-    close(out[1]);
-    char word[8] = {};
-    EXPECT_EQ(read(out[0], word, 4), 4);
-    EXPECT_STREQ(word, "raw\n");
-    close(out[0]);
+    probe_outcome o = probe_on_pty(std::string(bin) + "/tests/terminal_probe", how);
+    ASSERT_TRUE(o.started) << "socat is needed";
+    ASSERT_FALSE(o.before.empty());
     if (how) {
-      EXPECT_TRUE(stty_has(stty_of(pty.near_path), "-icanon"));
-      kill(pid, how);
+      EXPECT_TRUE(stty_has(o.during, "-icanon"));
+      EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == how) << o.status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (how)
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == how) << status;
-    else
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(stty_of(pty.near_path), before);
+    EXPECT_EQ(o.after, o.before);
   }
 }
 
