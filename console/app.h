@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "console/stream_keys.h"
 #include "framework/app_base.h"
 
 class cl_cmdset;
@@ -67,9 +68,11 @@ public:
   int display_kind;
   int display_number;
   chars display_text;        // -u
-  // -k: the port of the obsolete serial listener, 0 when not given.
+  // -k: the port of the obsolete serial listener, 0 when not given, and
+  // the streams of its connection until the serial element takes them.
   int serial_port;
   bool serial_port_seen;
+  cl_stream_keys stream_keys;
   // Evaluations under way: one started inside another keeps the outer
   // one's result.
   int eval_depth = 0;

@@ -421,11 +421,19 @@ int cl_app::process_arguments(int argc, const char *const *argv)
     case 'i': in_specs->add_copy(chars(optarg)); break;
     case 'I': interface_suboptions(optarg); break;
     case 'J': debug_trace = true; break;
-    case 'k':
-      // The listener that waits for the peer comes with the streams.
+    case 'k': {
+      // Waits for one connection; the serial element takes its streams by
+      // the keys the options hold.
+      bool again = serial_port_seen;
       serial_port = number_base0(optarg);
       serial_port_seen = true;
+      chars in_key, out_key;
+      if (accept_serial_connection(serial_port, again, stream_keys, &in_key, &out_key) != 0)
+        return 4;
+      set_text("serial0_in_file", in_key.c_str());
+      set_text("serial0_out_file", out_key.c_str());
       break;
+    }
     case 'l': light_theme(); break;
     case 'm': main_value = 1; break;
     case 'o': color_list(optarg); break;

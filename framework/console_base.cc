@@ -30,8 +30,8 @@ bool cl_console_base::no_colors()
   return !o || !o->terminal || (app && app->bool_option("black_and_white"));
 }
 
-// The reset, when asked, then the escape of the specification that the
-// option "color_" + name holds (a missing option is an empty one).
+// The reset when asked, then the escape of the specification that the
+// option "color_" + name holds.
 chars cl_console_base::color_escape(const char *color, bool with_reset)
 {
   chars e;
@@ -39,27 +39,23 @@ chars cl_console_base::color_escape(const char *color, bool with_reset)
     return e;
   if (with_reset)
     e = "\033[0m";
-  chars spec;
-  if (app && color) {
-    chars option_name("color_");
-    option_name.append(color);
-    spec = app->option_text(option_name.c_str());
-  }
+  chars option("color_");
+  option.append(color ? color : "");
+  chars spec = app ? app->option_text(option.c_str()) : chars();
   chars c = color_spec_escape(spec.c_str());
-  if (c.c_str())
-    e.append(c.c_str());
+  e.append(c.c_str() ? c.c_str() : "");
   return e;
 }
 
+// The default foreground and background.
 int cl_console_base::reset_colors()
 {
-  if (no_colors() || !app)
+  if (no_colors())
     return 0;
-  chars spec = app->option_text("color_fg");
+  chars spec = app ? app->option_text("color_fg") : chars();
   spec.append(":");
-  chars bg = app->option_text("color_bg");
-  if (bg.c_str())
-    spec.append(bg.c_str());
+  chars bg = app ? app->option_text("color_bg") : chars();
+  spec.append(bg.c_str() ? bg.c_str() : "");
   chars e = color_spec_escape(spec.c_str());
   return printf("%s", e.c_str() ? e.c_str() : "");
 }

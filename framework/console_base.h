@@ -37,6 +37,7 @@ public:
   virtual bool no_colors();
   virtual int color_printf(const char *color, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+  virtual int reset_colors();
   virtual chars color_escape(const char *color, bool with_reset = false);
   virtual void set_color(const char *color);
   virtual int write(const char *buf, int count);
@@ -91,7 +92,6 @@ public:
   virtual void terminal_reset();
   virtual int unknown_command();
 
-  virtual int reset_colors();
   virtual int get_id() { return id; }
   virtual void set_id(int new_id);
   virtual void set_flag(int flag, bool on);

@@ -168,10 +168,10 @@ TEST(Arguments, CasesThatGoOn)
         EXPECT_TRUE(debug_trace);
         debug_trace = false;
       }, "" },
-    { { "-s", "tty", "-k", "0x10" }, [](parsed_app &p) {
+    { { "-s", "tty" }, [](parsed_app &p) {
         EXPECT_EQ(p.text("serial0_in_file"), "tty");
         EXPECT_EQ(p.text("serial0_out_file"), "tty");
-        EXPECT_EQ(p.app.serial_port, 16);
+        EXPECT_EQ(p.app.serial_port, 0);
       }, "" },
     { { "-l" }, [](parsed_app &p) {
         EXPECT_EQ(p.text("color_dump_label"), "bgreen:black");

@@ -72,14 +72,13 @@ TEST_F(ThroughApp, LinesRunCommandsOrPrintExpressions)
 
 TEST_F(ThroughApp, ResultsUseTheDisplayFormatAndTheResultColour)
 {
-  cl_option *f = new cl_string_option(&app, "expression_format", "");
-  f->set_value_text("dx");
-  app.options->add_option(f);
+  app.make_options();
+  app.set_option_text("expression_format", "dx");
   EXPECT_EQ(run_text("255"), "255\nff\n");
-  cl_option *force = new cl_bool_option(&app, "force_colors", "");
-  force->set_bool(true);
-  app.options->add_option(force);
-  EXPECT_EQ(run_text("1+2"), out.console->color_escape("result", true).c_str() + std::string("3\n3\n"));
+  app.set_option_text("force_colors", "1");
+  const chars result = out.console->color_escape("result", true);
+  ASSERT_GT(result.len(), 4);   // the reset and the colour of option "color_result"
+  EXPECT_EQ(run_text("1+2"), result.c_str() + std::string("3\n3\n"));
 }
 
 TEST_F(ThroughApp, ConditionalFetchBreakpointRunsItsCommands)

@@ -132,7 +132,7 @@ TEST(Services, PrintingWithoutAndWithConsoles)
   current_application = nullptr;
 }
 
-TEST(Services, CommandsAndExpressionsWithoutAConsole)
+TEST(Services, CommandsAndExpressionsWithoutConsoleOrSimulator)
 {
   xt_app app;
   EXPECT_EQ(app.exec_command(chars("")), 0);
@@ -140,6 +140,8 @@ TEST(Services, CommandsAndExpressionsWithoutAConsole)
   app.expression_result = 5;
   EXPECT_EQ(app.eval_expression(chars("1+2")), 3u);
   EXPECT_EQ(app.expression_result, 3u);
+  EXPECT_EQ(app.eval_expression(chars("rom[1]")), 0u);   // no controller: names end the text
+  EXPECT_EQ(app.expression_result, 0u);
   app.exec_command_on(chars("x"), nullptr);
 }
 

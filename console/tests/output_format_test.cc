@@ -157,6 +157,39 @@ TEST(OutputFormats, ColourDecisionOverFilePipeAndTerminal)
   close(slave);
 }
 
+void add_text(cl_app &app, const char *name, const char *v)
+{
+  cl_option *o = new cl_string_option(&app, name, "");
+  o->set_value_text(v);
+  app.options->add_option(o);
+}
+
+TEST(OutputFormats, ColourEscapesComeFromTheColourOptions)
+{
+  cl_app app;
+  current_application = &app;
+  add_bool(app, "force_colors", true);
+  add_text(app, "color_bg", "black");
+  add_text(app, "color_fg", "white");
+  add_text(app, "color_error", "b:red");
+  add_text(app, "color_result", "bwhite:blue");
+  file_console out(&app);
+  cl_console_base &c = *out.console;
+  c.color_printf("error", "x%d", 1);
+  EXPECT_EQ(out.text(), "\033[0m\033[1m\033[40m\033[31mx1\033[0m");
+  c.set_color("result");
+  EXPECT_EQ(out.text(), "\033[0m\033[44m\033[97m");
+  EXPECT_STREQ(c.color_escape("result").c_str(), "\033[44m\033[97m");
+  EXPECT_STREQ(c.color_escape("nothing", true).c_str(), "\033[0m");
+  c.reset_colors();
+  EXPECT_EQ(out.text(), "\033[40m\033[37m");
+  cl_console_sout s(&app);
+  s.color_printf("error", "plain");
+  s.reset_colors();
+  EXPECT_STREQ(s.get_text(), "plain");
+  current_application = nullptr;
+}
+
 TEST(OutputFormats, ConsoleOnAClosedConnectionStaysSilent)
 {
   signal(SIGPIPE, SIG_DFL);   // a write to the closed peer would end the test

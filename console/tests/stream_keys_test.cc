@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "console/app.h"
 #include "console/stream.h"
 #include "console/stream_keys.h"
 #include "platform/readiness.h"
+#include "platform/sockets.h"
 #include "platform/tests/peers.h"
+#include "console/tests/app_support.h"
 
 namespace {
 
@@ -165,6 +168,62 @@ TEST(SerialConnection, UnbindablePortGivesFour)
             "Error accepting connection on port " + p + "\n");
   EXPECT_STREQ(in_text.c_str(), "unchanged");
   EXPECT_EQ(keys.waiting(), 0);
+  close(holder);
+}
+
+// The command line's -k: it waits for the client, then the options name
+// the streams by key and the rest of the line is processed.
+TEST(SerialConnection, CommandLineOption)
+{
+  int first = free_port(), second = free_port();
+  socat_client a(first), b(second);
+  ASSERT_GT(a.pid, 0) << "socat is needed";
+  std::string p1 = std::to_string(first), p2 = std::to_string(second);
+  testing::internal::CaptureStderr();
+  {
+    app_test::parsed_app p({ "app", "-k", p1.c_str(), "-k", p2.c_str(), "-q" });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Listening on port " + p1 + " for a serial connection.\n"
+              "Serial connection established.\n"
+              "Serial input specified more than once.\n"
+              "Listening on port " + p2 + " for a serial connection.\n"
+              "Serial connection established.\n");
+    EXPECT_EQ(p.result, 0);
+    EXPECT_TRUE(p.app.is_quiet());
+    EXPECT_EQ(p.app.serial_port, second);
+    std::string in = p.text("serial0_in_file"), out = p.text("serial0_out_file");
+    EXPECT_TRUE(cl_stream_keys::is_key_text(in.c_str()));
+    EXPECT_TRUE(cl_stream_keys::is_key_text(out.c_str()));
+    EXPECT_EQ(p.app.stream_keys.waiting(), 4);
+    cl_f *o = p.app.stream_keys.take(out.c_str());
+    ASSERT_TRUE(o);
+    EXPECT_EQ(p.app.stream_keys.take(out.c_str()), nullptr);
+    o->set_raw_output(true);
+    EXPECT_EQ(o->write("k", 1), 1);
+    char c = 0;
+    EXPECT_TRUE(wait_for_input(b.from, 2000));
+    EXPECT_EQ(read(b.from, &c, 1), 1);
+    EXPECT_EQ(c, 'k');
+    delete o;
+    // The streams nobody took go with the application.
+  }
+
+  int busy = free_port();
+  int holder = listen_socket(busy);
+  ASSERT_EQ(listen_on(holder, 1), 0);
+  std::string pb = std::to_string(busy);
+  testing::internal::CaptureStderr();
+  {
+    app_test::parsed_app p({ "app", "-k", pb.c_str(), "-q", "file.hex" });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p.result, 4);
+    EXPECT_NE(err.find("bind of port " + pb + ": "), std::string::npos);
+    EXPECT_NE(err.find("Error accepting connection on port " + pb + "\n"), std::string::npos);
+    // Nothing after it was processed.
+    EXPECT_FALSE(p.app.is_quiet());
+    EXPECT_EQ(p.app.in_files->count, 0);
+    EXPECT_EQ(p.text("serial0_in_file"), "");
+  }
   close(holder);
 }
 

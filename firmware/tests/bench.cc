@@ -1,5 +1,6 @@
 #include "firmware/tests/bench.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t image_window_start = 0x0200;
 constexpr uint32_t ram_start = 0x0800;
 constexpr uint32_t ram_end = 0x1000;
 constexpr uint32_t initializer_stack = 0x0FF0;
@@ -25,36 +25,31 @@ constexpr uint32_t port_s_input = 0x10;
 constexpr uint32_t port_b_neutral = 2;
 constexpr uint32_t supply_stopped = 614;
 constexpr uint32_t sensor_nominal = 512;
-constexpr uint32_t throttle_closed = 64;
 constexpr unsigned supply_channel = 4;
-constexpr unsigned throttle_channel = 0;
 constexpr uint64_t start_run = 200000;
 
-constexpr uint64_t lead_in = 10000;
-constexpr uint64_t slice = 25000;
-constexpr unsigned max_slices = 20;
-constexpr std::size_t frame_size = 5;
 constexpr unsigned meter_line = 1;
 
 }  // namespace
 
 firmware_bench::firmware_bench(std::vector<uint8_t> bytes) : image(std::move(bytes)) {
   if (image.size() != image_size) throw std::invalid_argument("a firmware image has 65536 bytes");
-  uc = static_cast<xt_cpu*>(sim.create_controller());
-  sim.controller = uc;
-  uc->init();
-  hw = uc->peripherals;
-  hw->event_sink = [this](const char* kind, unsigned channel, unsigned value, unsigned long long cycle, unsigned) {
+  uc = engine.cpu;
+  hw = engine.hw;
+  cockpit.engine = &engine;
+  // Every event is recorded here first, then goes on to the engine.
+  hw->event_sink = [this](const char* kind, unsigned channel, unsigned value, unsigned long long cycle,
+                          unsigned pc) {
     events.push_back({kind, channel, value, cycle});
     if (events.back().kind == xt_event_serial_tx && channel == meter_line) sci1_sent.push_back(int(value));
+    engine_event_sink(engine, kind, channel, value, cycle, pc);
   };
 }
 
 void firmware_bench::reset() {
-  cl_address_space* rom = uc->rom();
-  for (uint32_t a = image_window_start; a < image_size; a++) rom->set(a, image[a]);
-  uc->reset();
-  hw->reference_stepping = reference_stepping;
+  std::copy(image.begin(), image.end(), engine.image.begin());
+  engine.reference_stepping = reference_stepping;
+  engine.reset_machine();
   events.clear();
   sci1_sent.clear();
 }
@@ -87,51 +82,66 @@ void firmware_bench::key_on(const std::array<uint8_t, xt_storage_size>& contents
   fixture(xt_cell::adc0 + supply_channel, supply_stopped);
 }
 
-void firmware_bench::connect_vehicle() {
+void firmware_bench::connect_vehicle(bool plant) {
   fixture(xt_cell::event_trace, 1);
+  engine.adc.fill(sensor_nominal);
+  engine.adc[supply_channel] = supply_stopped;
+  engine.serial_log = nlohmann::json::array();
+  cockpit.meter = MeterLink();
   fixture(xt_cell::coil_ack, 1);
-  fixture(xt_cell::input_pb, port_b_neutral);
-  for (unsigned channel = 0; channel < 8; channel++) {
-    const uint32_t value = channel == throttle_channel ? throttle_closed
-                           : channel == supply_channel ? supply_stopped
-                                                       : sensor_nominal;
-    fixture(xt_cell::adc0 + channel, value);
+  if (plant) {
+    cockpit.meter.da660r_tyre = cockpit.model_da660r;
+    cockpit.plant.model_da660r = cockpit.model_da660r;
+    cockpit.plant.throttle = cockpit.throttle;
+    cockpit.plant.last_cycle = hw->bus_cycles;
+    cockpit.plant.run = cockpit.run;
+    cockpit.plant.select_gear(cockpit.gear);
+    engine.on_output = [this](unsigned channel, unsigned value, uint64_t cycle) {
+      plant_on_output(cockpit, channel, value, cycle);
+    };
+    engine.on_cycles = [this](uint64_t cycle) { plant_on_cycles(cockpit, cycle); };
   }
-  fixture(xt_cell::intake_ripple, 0);
-  fixture(xt_cell::relay_fixture, 1);
+  cockpit.apply_sensor_inputs();
   run(start_run);
 }
 
+void firmware_bench::start() {
+  cockpit.starting = true;
+  cockpit.plant.cranking = true;
+  cockpit.plant.run = cockpit.run;
+  cockpit.plant.throttle = cockpit.throttle;
+  cockpit.plant.select_gear(cockpit.gear);
+  cockpit.apply_sensor_inputs();
+  cockpit.start_cycle = hw->bus_cycles;
+  cockpit.start_combustions = cockpit.plant.combustions;
+}
+
 void firmware_bench::run(uint64_t instructions) {
-  for (uint64_t i = 0; i < instructions; i++) {
-    const int result = uc->do_instruction_fast();
-    if (hw->model_fault || (result != resGO && result != resNOT_DONE))
-      throw std::runtime_error("MCU stopped at " + std::to_string(unsigned(uc->PC & 0xFFFF)) + ", result " +
-                               std::to_string(hw->model_fault ? int(resHALT) : result));
-  }
+  constexpr uint64_t chunk = 1u << 30;
+  for (; instructions > chunk; instructions -= chunk) engine.run_instructions(int32_t(chunk));
+  engine.run_instructions(int32_t(instructions));
 }
 
 uint64_t firmware_bench::run_to(uint32_t address, uint64_t arrivals, uint64_t max_checks) {
   uint64_t seen = 0;
   for (uint64_t checks = 0; checks < max_checks; checks++) {
     if (uc->PC == address && ++seen == arrivals) return checks;
-    run(1);
+    engine.run_instructions(1);
   }
   throw std::runtime_error("PC did not reach " + std::to_string(address) + " " + std::to_string(arrivals) +
                            " times within " + std::to_string(max_checks) + " instructions");
 }
 
 std::vector<int> firmware_bench::exchange(int request) {
-  run(lead_in);
+  std::vector<std::int32_t> reply;
+  try {
+    reply = engine.serial_exchange(uint32_t(request));
+  } catch (...) {
+    sci1_sent.clear();
+    throw;
+  }
   sci1_sent.clear();
-  fixture(xt_cell::sci1_rx_byte, uint32_t(request));
-  for (unsigned s = 0; s < max_slices && sci1_sent.size() < frame_size; s++) run(slice);
-  std::vector<int> reply = std::move(sci1_sent);
-  sci1_sent.clear();
-  if (reply.size() != frame_size) throw std::runtime_error("Serial reply length mismatch");
-  if ((reply[0] + reply[1] + reply[2] + reply[3]) % 256 != reply[4])
-    throw std::runtime_error("Serial reply checksum mismatch");
-  return reply;
+  return {reply.begin(), reply.end()};
 }
 
 std::array<uint8_t, xt_storage_size> firmware_bench::storage() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -95,8 +96,10 @@ TEST(FirmwareImages, EmbedTheSharedDefaultStorageContent) {
 
 // Building every image again from the sources gives the same bytes.
 TEST(FirmwareImages, RebuildIsByteIdentical) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "firmware_rebuild";
-  std::filesystem::remove_all(dir);
+  // A folder of its own: another build's run of this test may share the temporary folder.
+  std::string pattern = (std::filesystem::path(testing::TempDir()) / "firmware_rebuild.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
   for (const auto& entry : image_list()) {
     const std::string id = entry.at("id").get<std::string>();
     const std::filesystem::path out = dir / (id + ".bin");
@@ -112,6 +115,7 @@ TEST(FirmwareImages, RebuildIsByteIdentical) {
     ASSERT_EQ(run_command(command), 0) << command;
     EXPECT_EQ(read_file(out), built_image(id)) << id;
   }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "firmware/tests/bench.h"
 #include "firmware/tests/test_support.h"
 #include "firmware/tools/image.h"
+#include "vehicle/firmware_ram.h"
 
 namespace firmware_run {
 
@@ -30,8 +31,13 @@ struct ram_facts {
   uint32_t faults;       // F..F+3: bitmap of the active faults
 };
 
-inline constexpr ram_facts ram_5000 = {0x0BCE, 0x0BFE, 0x0A2E, 0x0D08, 0x0D06, 0x08AF};
-inline constexpr ram_facts ram_4800 = {0x0BF0, 0x0C20, 0x0A38, 0x0D21, 0x0D1F, 0x08B1};
+// S, P, I, C and F where the engine status reads them.
+constexpr ram_facts ram_facts_of(uint32_t supply_byte, const FirmwareRamAddresses& ram) {
+  return {supply_byte, ram.synchronized, ram.pitch_ticks, ram.authentication_inhibit,
+          ram.authentication_complete, ram.faults};
+}
+inline constexpr ram_facts ram_5000 = ram_facts_of(0x0BCE, firmware_ram_entry_5000);
+inline constexpr ram_facts ram_4800 = ram_facts_of(0x0BF0, firmware_ram_entry_4800);
 
 struct image_case {
   std::string id;
