@@ -236,6 +236,12 @@ TEST(TcpConsole, AConnectionThatCannotBeAcceptedWaitsForRoom)
   read_until(c, "1> ", &all);
   ASSERT_NE(all.find("1> "), std::string::npos) << all;
 
+  // A stream made and dropped first: the sanitizer build's type checks
+  // have seen the stream classes before no pipe of its own can open.
+  all.clear();
+  send_text(c, "count >/dev/null\r\n");
+  read_until(c, "count >/dev/null\r\n1> ", &all);
+
   // No descriptor left for the driver: the next connection waits.
   struct rlimit old_limit, none;
   ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, nullptr, &old_limit), 0);
@@ -246,7 +252,7 @@ TEST(TcpConsole, AConnectionThatCannotBeAcceptedWaitsForRoom)
   ASSERT_GE(waiting, 0);
   std::string early;
   struct pollfd p = { waiting, POLLIN, 0 };
-  EXPECT_EQ(poll(&p, 1, 500), 0);
+  EXPECT_EQ(poll(&p, 1, 500), 0) << contents(s.out_path());
   // The first connection still answers, with its own number.
   all.clear();
   send_text(c, "app\r\n");
