@@ -63,6 +63,14 @@ class NativeEngine final : public EcuPort {
   // One meter request on SCI1 and its five-byte reply, logged; throws
   // "Serial reply length mismatch" or "Serial reply checksum mismatch".
   std::vector<std::int32_t> serial_exchange(std::uint32_t request);
+  // The key side of the immobiliser handshake: status 62 and 61, three
+  // challenges derived from the first reply (its lowest bit flipped for a
+  // wrong key), then the outcome 63, four times for the right key and once
+  // for a wrong one. Throws std::runtime_error "Authentication is disabled in
+  // this BIN" without running the firmware when authentication_required is
+  // false, and "Authentication exchange differs", "... challenge rejected" or
+  // "... response differs" when a reply is not the expected one.
+  void check_authentication(bool wrong_key);
 
   // The vehicle side's view.
   void put_fixture(unsigned cell, std::uint32_t value) override;

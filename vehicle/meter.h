@@ -24,6 +24,17 @@
 // diagnostic item/value, and the sum of the first four modulo 256.
 using MeterFrame = std::vector<std::int32_t>;
 
+// The powered ECU the link talks to; the two members that drive it are
+// defined with the engine.
+class NativeEngine;
+
+// Paced requests go out at least this many bus cycles (16 ms) apart; a hold
+// stage lasts beyond the menu hold, and the hold modes take at most so many
+// steps.
+inline constexpr std::uint64_t meter_request_interval = 256000;
+inline constexpr std::uint64_t meter_menu_hold_cycles = 127999999;
+inline constexpr std::uint32_t meter_hold_step_limit = 1600;
+
 struct MeterLink {
   MeterFrame last_frame;              // last accepted reply; empty until the first
   std::vector<std::int32_t> seen;     // distinct non-zero fault codes, first appearance first
@@ -53,6 +64,16 @@ struct MeterLink {
   // The cluster's state as JSON, at the given current bus cycle (0 without an
   // engine). Changes nothing.
   nlohmann::json meter_json(std::uint64_t current_cycle) const;
+
+  // One paced request: waits until meter_request_interval bus cycles have
+  // passed since the last one (the first goes at once), exchanges it and
+  // decodes the reply, which it returns.
+  MeterFrame request_meter_frame(NativeEngine& engine, int request);
+  // One step of the mode machine: request 1 unpaced in "normal", 205 in the
+  // hold modes (with the moves to "hold-confirm" and "diagnostic"), 202 in
+  // "diagnostic". A hold step beyond the 1600th throws
+  // std::invalid_argument "Diagnostic entry timed out".
+  void diagnostic_menu_step(NativeEngine& engine);
 
  private:
   void clear_speed_window();

@@ -1,52 +1,60 @@
-// Speed of one engine idling on its plant: an immobiliser-off image powered
-// on as key-on does it, started, then N simulated seconds of idle on the
-// fast path (or the reference path on request). A benchmark, not a test.
+// Speed of the cockpit: the wall time of a key-on with the storage
+// initializer run and of a diagnostic entry, then one engine idling on its
+// plant for N simulated seconds on the fast path (or the reference path on
+// request). A benchmark, not a test.
 //
 //   engine_bench [image] [seconds] [reference]
 //
-// image is a registered image id (found in the build tree's firmware folder)
+// image is a registered image id (from the build tree's firmware registry)
 // or the path of a 64 KB image file.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "firmware/tests/bench.h"
+#include "engine/cockpit.h"
+#include "mcu/peripheral_block.h"
+#include "vehicle/helpers.h"
 
 namespace {
 
+using nlohmann::json;
+
 constexpr double bus_hz = 16e6;
 constexpr std::int32_t slice = 200000;  // one cockpit step
-constexpr int start_slices = 100;
+constexpr int start_steps = 100;
+constexpr int entry_steps = 240;
 
-std::filesystem::path image_path(const std::string& name)
+std::filesystem::path build_root()
 {
-  if (std::filesystem::exists(name))
-    return name;
-  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-  return bin.parent_path() / "firmware" / (name + ".bin");
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-std::vector<std::uint8_t> read_image(const std::filesystem::path& path)
+// The registry entry of an id, or an entry made for an image file.
+json entry_of(const std::string& name)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (std::filesystem::exists(name)) {
+    const auto bytes = read_file_bytes(name);
+    return {{"id", name},
+            {"file", std::filesystem::absolute(name).string()},
+            {"base_address", 0},
+            {"sha256", sha256_text(bytes.data(), bytes.data() + bytes.size())}};
+  }
+  const auto text = read_file_bytes(build_root() / "firmware/registry.json");
+  const json registry = json::parse(text.begin(), text.end());
+  for (const json& entry : registry.at("images"))
+    if (entry.at("id") == name)
+      return entry;
+  throw std::runtime_error("no registered image " + name);
 }
 
-const firmware_layout& layout_of(const std::vector<std::uint8_t>& image)
+double seconds_since(std::chrono::steady_clock::time_point t0)
 {
-  for (const firmware_layout& layout : firmware_layouts)
-    if (image.at(0xF7A1) == layout.entry >> 8 && image.at(0xF7A2) == 0)
-      return layout;
-  throw std::runtime_error("not an image of either layout");
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 int run(int argc, char** argv)
@@ -57,39 +65,50 @@ int run(int argc, char** argv)
   if (seconds <= 0)
     throw std::runtime_error("seconds must be positive");
 
-  firmware_bench bench(read_image(image_path(name)));
-  const firmware_layout& layout = layout_of(bench.image);
-  if (bench.image.at(layout.option_byte) != 0x80)
-    throw std::runtime_error("an immobiliser-off image is needed");
-  bench.reference_stepping = reference;
-  bench.key_on(bench.run_storage_initializer(layout));
-  bench.run_to(layout.reviewed_entry, 1000, 2000000);
-  bench.connect_vehicle(true);
-  // From here on the events go to the engine alone, as in the emulator.
-  NativeEngine& engine = bench.engine;
-  bench.hw->event_sink = [&engine](const char* kind, unsigned channel, unsigned value, unsigned long long cycle,
-                                   unsigned pc) { engine_event_sink(engine, kind, channel, value, cycle, pc); };
-  bench.start();
-  for (int i = 0; i < start_slices && !bench.cockpit.rotating; i++)
-    engine.run_instructions(slice);
-  if (!bench.cockpit.rotating)
+  NativeCockpit cockpit(build_root());
+  cockpit.reference_stepping = reference;
+  cockpit.select_image(entry_of(name));
+
+  auto t0 = std::chrono::steady_clock::now();
+  cockpit.power(true);
+  const double key_on_wall = seconds_since(t0);
+
+  t0 = std::chrono::steady_clock::now();
+  cockpit.set_diagnostic_mode(true);
+  int steps = 0;
+  for (; steps < entry_steps && cockpit.meter.mode != "diagnostic"; steps++)
+    cockpit.step();
+  if (cockpit.meter.mode != "diagnostic")
+    throw std::runtime_error("no diagnostic menu within 240 steps");
+  const double entry_wall = seconds_since(t0);
+  cockpit.set_diagnostic_mode(false);
+
+  if (cockpit.authentication == "Key rejected")
+    throw std::runtime_error("the key was rejected");
+  cockpit.start();
+  for (int i = 0; i < start_steps && !cockpit.rotating; i++)
+    cockpit.step();
+  if (!cockpit.rotating)
     throw std::runtime_error("the engine did not start");
 
-  const std::uint64_t cycles0 = bench.hw->bus_cycles;
+  NativeEngine& engine = *cockpit.engine;
+  const std::uint64_t cycles0 = engine.hw->bus_cycles;
   const std::uint64_t events0 = engine.event_count;
   const std::uint64_t target = cycles0 + std::uint64_t(seconds * bus_hz);
   std::uint64_t instructions = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  while (bench.hw->bus_cycles < target) {
+  t0 = std::chrono::steady_clock::now();
+  while (engine.hw->bus_cycles < target) {
     engine.run_instructions(slice);
     instructions += slice;
   }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cycles = double(bench.hw->bus_cycles - cycles0);
+  const double wall = seconds_since(t0);
+  const double cycles = double(engine.hw->bus_cycles - cycles0);
   const double events = double(engine.event_count - events0);
 
-  std::printf("image %s, %s path, %.2f simulated s idle at %.0f rpm in %.3f s\n", name.c_str(),
-              reference ? "reference" : "fast", cycles / bus_hz, bench.cockpit.plant.rpm(), wall);
+  std::printf("image %s, %s path\n", name.c_str(), reference ? "reference" : "fast");
+  std::printf("key-on with the storage initializer:  %.3f s\n", key_on_wall);
+  std::printf("diagnostic entry (%d steps):          %.3f s\n", steps, entry_wall);
+  std::printf("%.2f simulated s idle at %.0f rpm in %.3f s\n", cycles / bus_hz, cockpit.plant.rpm(), wall);
   std::printf("simulated seconds per wall second: %.2f\n", cycles / bus_hz / wall);
   std::printf("bus cycles per second:             %.0f\n", cycles / wall);
   std::printf("instructions per second:           %.0f\n", double(instructions) / wall);

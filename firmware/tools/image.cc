@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t opcode_jsr_extended = 0x16;
-constexpr std::uint8_t opcode_orcc = 0x14;
-constexpr std::uint8_t interrupt_mask = 0x10;
 constexpr std::uint8_t opcode_jmp_extended = 0x06;
 constexpr std::uint32_t flash_start = 0x1800;
 
@@ -40,23 +37,6 @@ const firmware_layout& layout_for_entry(std::string_view entry_hex) {
     if (entry_hex == text) return layout;
   }
   throw std::runtime_error("no layout with application entry " + std::string(entry_hex));
-}
-
-std::array<std::uint8_t, 20> initializer_bytes(const firmware_layout& layout) {
-  std::array<std::uint8_t, 20> code{};
-  std::size_t n = 0;
-  for (std::uint16_t routine : layout.routines) {
-    code[n++] = opcode_jsr_extended;
-    code[n++] = routine >> 8;
-    code[n++] = routine & 0xFF;
-  }
-  code[n++] = opcode_orcc;
-  code[n++] = interrupt_mask;
-  const std::uint16_t closing_loop = layout.initializer + n;
-  code[n++] = opcode_jmp_extended;
-  code[n++] = closing_loop >> 8;
-  code[n++] = closing_loop & 0xFF;
-  return code;
 }
 
 std::vector<std::string> check_fixed_bytes(std::span<const std::uint8_t> image,
