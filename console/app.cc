@@ -62,7 +62,6 @@ int cl_app::init(int argc, const char *const *argv)
 cl_commander *cl_app::console_commander() { return static_cast<cl_commander *>(commander); }
 
 
-
 // ------------------------------------------------------------------ xt_app
 
 xt_app::~xt_app() {}

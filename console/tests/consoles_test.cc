@@ -129,6 +129,7 @@ TEST(Commander, NumbersAndPerConsoleOptionsComeAndGo)
   EXPECT_STREQ(next->get_name(), "console2");
 
   // The console's own options drive its prompt and its debug flag.
+  EXPECT_EQ(s.app.debug_printf("none in debug mode"), 0);
   o->set_bool_of("debug", next, true);
   EXPECT_TRUE(next->get_flag(CONS_DEBUG));
   EXPECT_FALSE(c[0]->get_flag(CONS_DEBUG));

@@ -2,6 +2,8 @@
 // without a line editor, redirection, the console options.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include "tools/cmdsession/tests/session.h"
 
 namespace {
@@ -124,6 +126,48 @@ TEST(NullDevice, AMissingConsoleFileLeavesTheStandardConsole)
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "Can not open /nonexistent/console\n");
   EXPECT_EQ(r.out, quiet_banner() + "count 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NullDevice, AConsoleOnATerminalDeviceAnswersThere)
+{
+  pty_pair pty;
+  ASSERT_TRUE(pty.ok());
+  int far = open(pty.far_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(far, 0);
+  temp_dir d;
+  int out = open(d.at("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = spawn_session({ "-q", "-c", pty.near_path }, in, out, out);
+  close(in);
+  close(out);
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  auto read_for = [&](const std::string &what) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.find(what) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      struct pollfd p = { far, POLLIN, 0 };
+      if (poll(&p, 1, 100) <= 0)
+        continue;
+      char buf[256];
+      ssize_t n = read(far, buf, sizeof buf);
+      if (n <= 0)
+        break;
+      seen.append(buf, size_t(n));
+    }
+  };
+  read_for("0> ");
+  EXPECT_NE(seen.find("Vimtel, Copyright"), std::string::npos) << seen;
+  ASSERT_EQ(write(far, "app\r", 4), 4);
+  read_for("app:app");
+  EXPECT_NE(seen.find("app:app"), std::string::npos) << seen;
+  ASSERT_EQ(write(far, "quit\r", 5), 5);
+  EXPECT_EQ(wait_session(pid, 10), 0);
+  EXPECT_EQ(contents(d.at("out")), "");   // nothing on standard output
+  close(far);
 }
 
 }  // namespace

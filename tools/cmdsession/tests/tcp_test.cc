@@ -114,6 +114,19 @@ std::string listening_address(int port)
   return "";
 }
 
+// The lowest descriptor number the process has not open: with that as
+// its limit, nothing new opens.
+rlim_t lowest_free_descriptor(pid_t pid)
+{
+  std::string dir = "/proc/" + std::to_string(pid) + "/fd/";
+  rlim_t n = 0;
+  for (;; n++) {
+    struct stat st;
+    if (lstat((dir + std::to_string(n)).c_str(), &st) != 0)
+      return n;
+  }
+}
+
 const std::string negotiation("\xff\xfb\x01\xff\xfb\x03\x00", 7);
 const std::string crlf_banner =
   "Vimtel, Copyright (C) 2026 the DA660 emulator developers\r\n"
@@ -223,17 +236,23 @@ TEST(TcpConsole, AConnectionThatCannotBeAcceptedWaitsForRoom)
   read_until(c, "1> ", &all);
   ASSERT_NE(all.find("1> "), std::string::npos) << all;
 
+  // A stream made and dropped first: the sanitizer build's type checks
+  // have seen the stream classes before no pipe of its own can open.
+  all.clear();
+  send_text(c, "count >/dev/null\r\n");
+  read_until(c, "count >/dev/null\r\n1> ", &all);
+
   // No descriptor left for the driver: the next connection waits.
   struct rlimit old_limit, none;
   ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, nullptr, &old_limit), 0);
   none = old_limit;
-  none.rlim_cur = 1;
+  none.rlim_cur = lowest_free_descriptor(s.pid);
   ASSERT_EQ(prlimit(s.pid, RLIMIT_NOFILE, &none, nullptr), 0);
   int waiting = connect_to(port);
   ASSERT_GE(waiting, 0);
   std::string early;
   struct pollfd p = { waiting, POLLIN, 0 };
-  EXPECT_EQ(poll(&p, 1, 500), 0);
+  EXPECT_EQ(poll(&p, 1, 500), 0) << contents(s.out_path());
   // The first connection still answers, with its own number.
   all.clear();
   send_text(c, "app\r\n");

@@ -88,4 +88,17 @@ TEST(Terminal, ModesComeBackAfterATerminationSignal)
   EXPECT_TRUE(stty_has(modes, "echo")) << modes;
 }
 
+TEST(Terminal, AConsoleOnTheNullDeviceLeavesTheTerminalAlone)
+{
+  tmux_pane pane("stty -a > /dev/null; " + cmdsession_path() +
+                 " -q -R 0 -c /dev/null | wc -c; echo EXIT=$?; stty -a; sleep 60");
+  ASSERT_TRUE(pane.started);
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
+  ASSERT_TRUE(pane.wait_for("min = ")) << pane.text();
+  std::string t = pane.text();
+  EXPECT_EQ(t.rfind("0\nEXIT=0", 0), 0u) << t;   // nothing on the pipe
+  EXPECT_TRUE(stty_has(t, "icanon")) << t;
+  EXPECT_TRUE(stty_has(t, "echo")) << t;
+}
+
 }  // namespace
