@@ -1,8 +1,18 @@
 #include "console/cmds_uc.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "console/app.h"
+#include "console/cmdline.h"
+#include "framework/brk.h"
+#include "framework/console_base.h"
+#include "framework/memory.h"
+#include "framework/uc.h"
+#include "framework/vars.h"
 
 CMD_TEXTS(cl_state_cmd, "state", "State of microcontroller", "")
 CMD_TEXTS(cl_file_cmd, "file \"filename[@mem][:offset][#range]\"",
@@ -237,4 +247,293 @@ void cl_app::make_uc_command_set(cl_uc *, cl_cmdset *set)
 {
   if (set)
     build_uc_command_set(set);
+}
+
+// Breakpoints and displays.
+
+namespace {
+
+// The parameter's text when it is a word or a string.
+const char *word_of(cl_cmd_arg *a) { return a ? a->get_svalue() : nullptr; }
+
+// The condition of the "if" position: the text after it only when the word
+// there is exactly "if".
+const char *condition_at(cl_cmdline *cmdline, int if_at)
+{
+  const char *w = word_of(cmdline->param(if_at));
+  if (!w || strcmp(w, "if") != 0)
+    return "";
+  const char *c = word_of(cmdline->param(if_at + 1));
+  return c ? c : "";
+}
+
+int hit_at(cl_cmdline *cmdline, int i) { return int(int32_t(cmdline->param(i)->converted.number)); }
+
+}  // namespace
+
+int cl_break_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  struct form
+  {
+    const char *syntax;
+    int hit_at;   // -1: no hit limit
+    int if_at;    // -1: no condition
+  };
+  static const form cell_forms[] = {{"cnss", 1, 2}, {"css", -1, 1}, {"cn", 1, -1}, {"c", -1, -1}};
+  static const form event_forms[] = {
+    {"msanss", 3, 4}, {"msan", 3, -1}, {"msass", -1, 3}, {"msa", -1, -1}};
+  static const form fetch_forms[] = {
+    {"anss", 1, 2}, {"an", 1, -1}, {"ass", -1, 1}, {"a", -1, -1}};
+
+  auto hit_of = [&](const form &f) { return f.hit_at < 0 ? 1 : hit_at(cmdline, f.hit_at); };
+  auto cond_of = [&](const form &f) { return f.if_at < 0 ? "" : condition_at(cmdline, f.if_at); };
+
+  for (const form &f : cell_forms)
+    if (cmdline->syntax_match(uc, f.syntax)) {
+      cl_memory_cell *cell = cmdline->param(0)->converted.cell;
+      const int hit = hit_of(f);
+      const char *cond = cond_of(f);
+      t_addr addr = 0;
+      cl_address_space *space = uc->locate_cell(cell, &addr);
+      if (space && space == uc->rom())
+        make_fetch_breakpoint(uc, addr, hit, cond, con);
+      else if (space) {
+        make_event_breakpoint(uc, space, 'r', addr, hit, cond, con);
+        make_event_breakpoint(uc, space, 'w', addr, hit, cond, con);
+      } else {
+        make_cell_event_breakpoint(uc, cell, 'r', hit, cond, con);
+        make_cell_event_breakpoint(uc, cell, 'w', hit, cond, con);
+      }
+      return 0;
+    }
+  for (const form &f : event_forms)
+    if (cmdline->syntax_match(uc, f.syntax)) {
+      const char *op = word_of(cmdline->param(1));
+      make_event_breakpoint(uc, cmdline->param(0)->converted.memory.address_space,
+                            op && *op ? *op : ' ', cmdline->param(2)->converted.number, hit_of(f),
+                            cond_of(f), con);
+      return 0;
+    }
+  for (const form &f : fetch_forms)
+    if (cmdline->syntax_match(uc, f.syntax)) {
+      make_fetch_breakpoint(uc, cmdline->param(0)->converted.number, hit_of(f), cond_of(f), con);
+      return 0;
+    }
+  syntax_error(con);
+  return 0;
+}
+
+void cl_break_cmd::make_fetch_breakpoint(cl_uc *uc, t_addr addr, int hit, const char *cond,
+                                         cl_console_base *con)
+{
+  if (hit > 99999) {
+    con->printf("Hit value %d is too big.\n", hit);
+    return;
+  }
+  if (uc->fbrk->bp_at(addr)) {
+    con->printf("Breakpoint at 0x%06x is already set.\n", unsigned(addr));
+    return;
+  }
+  cl_fetch_brk *b = new cl_fetch_brk(uc->rom(), uc->next_brk_number(), addr, kind, hit);
+  b->init();
+  b->cond = chars(cond);
+  uc->fbrk->add_bp(b);
+  con->printf("Breakpoint %d at 0x%06x (cond=\"%s\")\n", b->nr, unsigned(addr), cond);
+  uc->print_disassembly_line(addr, con);
+}
+
+namespace {
+
+void add_event_brk(cl_uc *uc, cl_ev_brk *b, const char *cond, cl_console_base *con)
+{
+  if (!b) {
+    con->printf("Couldn't make event breakpoint\n");
+    return;
+  }
+  b->init();
+  b->cond = chars(cond);
+  uc->ebrk->add_bp(b);
+}
+
+}  // namespace
+
+void cl_break_cmd::make_event_breakpoint(cl_uc *uc, cl_address_space *space, char op,
+                                         t_addr addr, int hit, const char *cond,
+                                         cl_console_base *con)
+{
+  add_event_brk(uc, space ? uc->make_event_brk_at(kind, space, op, addr, hit) : nullptr, cond,
+                con);
+}
+
+void cl_break_cmd::make_cell_event_breakpoint(cl_uc *uc, cl_memory_cell *cell, char op, int hit,
+                                              const char *cond, cl_console_base *con)
+{
+  add_event_brk(uc, cell ? uc->make_event_brk(kind, cell, op, hit) : nullptr, cond, con);
+}
+
+namespace {
+
+// The breakpoint's address column: its address, or the name of the
+// variable on its cell.
+std::string brk_address_text(cl_uc *uc, cl_brk *b)
+{
+  char buf[16];
+  if (b->space) {
+    snprintf(buf, sizeof buf, "0x%06x", unsigned(b->addr));
+    return buf;
+  }
+  cl_cvar *v = uc->vars ? uc->vars->get_by_cell(b->cell) : nullptr;
+  if (!v || !v->get_name())
+    return "cell";
+  return std::string(v->get_name()).substr(0, 8);
+}
+
+}  // namespace
+
+int cl_info_bp_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  con->printf("Num Type       Disp Hit   Cnt   Address  Cond\n");
+  for (int i = 0; i < uc->fbrk->count; i++) {
+    cl_brk *b = uc->fbrk->brk_at(i);
+    con->printf("%-3d %-10s %s %-5d %-5d %8s %-5s ", b->nr, "fetch",
+                b->kind == brk_temporary ? "del " : "keep", b->hit_limit, b->countdown,
+                brk_address_text(uc, b).c_str(), b->condition() ? "true" : "false");
+    if (!b->cond.empty())
+      con->printf("     cond=\"%s\"", b->cond.c_str());
+    if (!b->commands.empty())
+      con->printf("     cmd=\"%s\"", b->commands.c_str());
+    con->printf("\n");
+  }
+  for (int i = 0; i < uc->ebrk->count; i++) {
+    cl_ev_brk *b = static_cast<cl_ev_brk *>(uc->ebrk->brk_at(i));
+    con->printf("%-3d %-10s %s %-5d %-5d %8s %s\n", b->nr, "event",
+                b->kind == brk_temporary ? "del " : "keep", b->hit_limit, b->countdown,
+                brk_address_text(uc, b).c_str(), b->id);
+    if (!b->cond.empty()) {
+      con->printf("     cond=\"%s\"", b->cond.c_str());
+      if (!b->commands.empty())
+        con->printf("     cmd=\"%s\"", b->commands.c_str());
+      con->printf("\n");
+    } else if (!b->commands.empty())
+      con->printf("     cmd=\"%s\"\n", b->commands.c_str());
+  }
+  return 0;
+}
+
+int cl_clear_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cmdline->param_count() == 0) {
+    if (uc->fbrk->bp_at(uc->PC))
+      uc->fbrk->del_bp_at(uc->PC);
+    else
+      con->printf("No breakpoint at this address.\n");
+    return 0;
+  }
+  for (int i = 0; cl_cmd_arg *a = cmdline->param(i); i++) {
+    if (!a->as_address(uc))
+      return 0;
+    const t_addr addr = a->converted.number;
+    if (uc->fbrk->bp_at(addr))
+      uc->fbrk->del_bp_at(addr);
+    else
+      con->printf("No breakpoint at 0x%06x\n", unsigned(addr));
+  }
+  return 0;
+}
+
+int cl_delete_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cmdline->param_count() == 0) {
+    uc->remove_all_brk();
+    return 0;
+  }
+  for (int i = 0; cl_cmd_arg *a = cmdline->param(i); i++) {
+    int32_t nr = 0;
+    a->get_ivalue(&nr);
+    if (!uc->remove_brk(nr))
+      con->printf("Error\n");
+  }
+  return 0;
+}
+
+namespace {
+
+// The command text and, when the line goes on after ";", that rest.
+std::string with_rest(const char *text, cl_cmdline *cmdline)
+{
+  std::string t = text ? text : "";
+  const char *r = cmdline->get_rest();
+  if (r)
+    t += std::string(";") + r;
+  return t;
+}
+
+}  // namespace
+
+int cl_commands_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cmdline->restart();
+  std::string t = with_rest(cmdline->get_command_text(), cmdline);
+  if (t.empty()) {
+    con->printf("command missing\n");
+    return 0;
+  }
+  long nr;
+  if (isdigit(static_cast<unsigned char>(t[0]))) {
+    nr = strtol(t.c_str(), nullptr, 0);
+    cmdline->restart();
+    t = with_rest(cmdline->get_command_text(), cmdline);
+    if (nr < 0)
+      nr = uc->last_brk_nr;
+  } else
+    nr = uc->last_brk_nr;
+  if (nr == 0) {
+    con->printf("breakpoint (%d) not found\n", 0);
+    return 0;
+  }
+  cl_brk *b = uc->find_brk_by_number(int(nr));
+  if (!b) {
+    con->printf("no breakpoint (%d)\n", int(nr));
+    return 0;
+  }
+  static const char trim[] = "\"\n\t\v ";
+  const size_t from = t.find_first_not_of(trim);
+  if (from == std::string::npos)
+    b->commands = chars();
+  else
+    b->commands = chars(t.substr(from, t.find_last_not_of(trim) - from + 1).c_str());
+  cmdline->clear_rest();
+  return 0;
+}
+
+int cl_display_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  const char *fmt = "";
+  const char *expr = nullptr;
+  for (int i = 0; i < cmdline->tokens->count; i++) {
+    const char *w = static_cast<const char *>(cmdline->tokens->at(i));
+    if (!w || !*w)
+      continue;
+    if (*w == '/')
+      fmt = w;
+    else
+      expr = w;
+  }
+  if (!expr) {
+    uc->displays->print_values(con);
+    return 0;
+  }
+  uc->displays->add(new cl_display(expr, fmt));
+  return 0;
+}
+
+int cl_undisplay_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cmdline->param_count() == 0)
+    uc->displays->free_all();
+  else if (cmdline->syntax_match(uc, "n"))
+    uc->displays->remove_by_number(int(int32_t(cmdline->param(0)->converted.number)));
+  else
+    con->printf("Syntax error.\n");
+  return 0;
 }

@@ -5,6 +5,7 @@
 #define CONSOLE_CMDS_UC_H
 
 #include "console/cmd_build.h"
+#include "framework/cells.h"
 
 #define UC_CMD_CLASS(name, base)                                                                   \
   class name : public base                                                                         \
@@ -65,20 +66,27 @@ class cl_break_cmd : public cl_cmd
 public:
   using cl_cmd::cl_cmd;
   void init_texts() override;
+  CMD_WORK_UC;
+  virtual void make_fetch_breakpoint(cl_uc *uc, t_addr addr, int hit, const char *cond,
+                                     cl_console_base *con);
+  virtual void make_event_breakpoint(cl_uc *uc, cl_address_space *space, char op, t_addr addr,
+                                     int hit, const char *cond, cl_console_base *con);
+  virtual void make_cell_event_breakpoint(cl_uc *uc, cl_memory_cell *cell, char op, int hit,
+                                          const char *cond, cl_console_base *con);
   int kind = 0;   // of the breakpoints it makes: 0 fixed, 1 temporary
 };
 CMD_TEXTS_CLASS(cl_tbreak_cmd, cl_break_cmd);
-CMD_TEXTS_CLASS(cl_clear_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_delete_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_commands_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_display_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_undisplay_cmd, cl_cmd);
+UC_CMD_CLASS(cl_clear_cmd, cl_cmd);
+UC_CMD_CLASS(cl_delete_cmd, cl_cmd);
+UC_CMD_CLASS(cl_commands_cmd, cl_cmd);
+UC_CMD_CLASS(cl_display_cmd, cl_cmd);
+UC_CMD_CLASS(cl_undisplay_cmd, cl_cmd);
 
 // Get, set, info, show.
 CMD_TEXTS_CLASS(cl_get_sfr_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_set_mem_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_set_hw_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_bp_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_bp_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_info_reg_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_info_hw_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_info_memory_cmd, cl_cmd);

@@ -1,0 +1,219 @@
+// Breakpoints, displays, state, loading and the other debugger commands on
+// a small counting loop assembled by the GNU tools, on both cores.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "console/tests/cmd_session.h"
+#include "framework/brk.h"
+#include "framework/memory.h"
+
+namespace {
+
+struct temp_folder
+{
+  temp_folder()
+  {
+    char t[] = "/tmp/cmddebugXXXXXX";
+    path = mkdtemp(t) ? t : "/tmp";
+  }
+  ~temp_folder() { std::filesystem::remove_all(path); }
+  std::string at(const std::string &name) const { return path + "/" + name; }
+  std::string path;
+};
+
+void shell(const std::string &command)
+{
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string bytes_of(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// 0xC000: COP off, a stack, A = 5, then five passes of the loop at 0xC00D
+// (INC 0x0800 at 0xC00D, DBNE A at 0xC010), BGND at 0xC013.
+const char *const loop_source = R"(
+        .text
+start:  movb  #0, 0x3c
+        lds   #0x1000
+        ldaa  #5
+        clr   0x0800
+loop:   inc   0x0800
+        dbne  a, loop
+        bgnd
+)";
+
+struct loop_program
+{
+  loop_program()
+  {
+    std::ofstream(dir.at("p.s")) << loop_source;
+    const std::string elf = dir.at("p.elf");
+    shell("m68hc11-as -m68hc12 -o '" + dir.at("p.o") + "' '" + dir.at("p.s") + "'");
+    shell("m68hc11-ld -m m68hc12elf -Ttext 0xc000 -o '" + elf + "' '" + dir.at("p.o") +
+          "'");
+    hex = dir.at("p.hex");
+    srec = dir.at("p.s19");
+    bin = dir.at("p.bin");
+    shell("m68hc11-objcopy -O ihex '" + elf + "' '" + hex + "'");
+    shell("m68hc11-objcopy -O srec '" + elf + "' '" + srec + "'");
+    shell("m68hc11-objcopy -O binary '" + elf + "' '" + bin + "'");
+  }
+  temp_folder dir;
+  std::string hex, srec, bin;
+};
+
+loop_program &the_loop()
+{
+  static loop_program p;
+  return p;
+}
+
+struct on_loop : cmd_session
+{
+  explicit on_loop(core c) : cmd_session(c)
+  {
+    uc()->read_file(chars(the_loop().hex.c_str()), nullptr, false);
+    uc()->PC = 0xc000;
+  }
+};
+
+bool has(const std::string &text, const std::string &part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+class Breakpoints : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(Breakpoints, MakingListingAndRefusals)
+{
+  on_loop s(GetParam());
+  EXPECT_EQ(s.run("info breakpoints"), "Num Type       Disp Hit   Cnt   Address  Cond\n");
+  std::string out = s.run("break 0xc00d");
+  EXPECT_EQ(out.rfind("Breakpoint 1 at 0x00c00d (cond=\"\")\n", 0), 0u) << out;
+  EXPECT_TRUE(has(out, "INC")) << out;
+  EXPECT_EQ(s.run("break 0xc00d"), "Breakpoint at 0x00c00d is already set.\n");
+  EXPECT_EQ(s.run("break 0xc010 100000"), "Hit value 100000 is too big.\n");
+  EXPECT_TRUE(has(s.run("tbreak 0xc010 99999"), "Breakpoint 2 at 0x00c010")) << out;
+  EXPECT_TRUE(has(s.run("break 0xc005 3 if x"), "Breakpoint 3 at 0x00c005 (cond=\"x\")"));
+  EXPECT_TRUE(has(s.run("break 0xc008 3 when x"), "Breakpoint 4 at 0x00c008 (cond=\"\")"));
+  EXPECT_EQ(s.run("var v"), "");
+  EXPECT_EQ(s.run("break v"), "");
+  EXPECT_EQ(s.run("break rom x 0x100"), "");
+  EXPECT_EQ(s.run("info bp"),
+            "Num Type       Disp Hit   Cnt   Address  Cond\n"
+            "1   fetch      keep 1     1     0x00c00d true  \n"
+            "2   fetch      del  99999 99999 0x00c010 true  \n"
+            "3   fetch      keep 3     3     0x00c005 false      cond=\"x\"\n"
+            "4   fetch      keep 3     3     0x00c008 true  \n"
+            "5   event      keep 1     1     0x000000 read\n"
+            "6   event      keep 1     1     0x000000 write\n"
+            "7   event      keep 1     1     0x000100 access\n");
+  EXPECT_EQ(s.run("clear"), "No breakpoint at this address.\n");
+  EXPECT_EQ(s.run("clear 0x10 0x20"), "No breakpoint at 0x000010\nNo breakpoint at 0x000020\n");
+  EXPECT_EQ(s.run("clear 0xc008 nosuch 0x10"), "");
+  EXPECT_FALSE(s.uc()->fbrk->bp_at(0xc008));
+  EXPECT_EQ(s.run("delete 3 42 5"), "Error\n");
+  EXPECT_EQ(s.uc()->fbrk->count, 2);
+  EXPECT_EQ(s.uc()->ebrk->count, 2);
+  EXPECT_EQ(s.run("delete"), "");
+  EXPECT_EQ(s.uc()->fbrk->count + s.uc()->ebrk->count, 0);
+  EXPECT_TRUE(has(s.run("break 0xc00d"), "Breakpoint 1 at"));
+  EXPECT_EQ(s.run("break").rfind("break addr [hit [if expr]] | break mem_type", 0), 0u);
+}
+
+TEST_P(Breakpoints, CommandTexts)
+{
+  on_loop s(GetParam());
+  EXPECT_EQ(s.run("commands print pc"), "breakpoint (0) not found\n");
+  EXPECT_EQ(s.run("commands"), "command missing\n");
+  s.run("break 0xc00d");
+  s.run("break 0xc010");
+  s.run("break 0xc005");
+  EXPECT_EQ(s.run("commands 3 print x; step"), "");
+  EXPECT_EQ(s.uc()->find_brk_by_number(3)->commands.c_str(), std::string("print x; step"));
+  EXPECT_EQ(s.uc()->PC, 0xc000u);   // the step did not run
+  EXPECT_EQ(s.run("commands 3"), "");
+  EXPECT_TRUE(s.uc()->find_brk_by_number(3)->commands.empty());
+  EXPECT_EQ(s.run("commands \"echo last\" "), "");
+  EXPECT_EQ(s.uc()->find_brk_by_number(3)->commands.c_str(), std::string("echo last"));
+  EXPECT_EQ(s.run("commands 9 echo"), "no breakpoint (9)\n");
+  EXPECT_EQ(s.run("commands 0 echo"), "breakpoint (0) not found\n");
+  EXPECT_EQ(s.run("commands 0x2 echo two"), "");
+  EXPECT_EQ(s.uc()->find_brk_by_number(2)->commands.c_str(), std::string("echo two"));
+  EXPECT_TRUE(has(s.run("info breakpoints"), "     cmd=\"echo two\"\n"));
+}
+
+TEST_P(Breakpoints, DisplaysAreNumberedAndRemoved)
+{
+  on_loop s(GetParam());
+  EXPECT_EQ(s.run("display"), "");
+  EXPECT_EQ(s.run("display /x pc"), "");
+  EXPECT_EQ(s.run("display 2+3"), "");
+  EXPECT_EQ(s.uc()->displays->count, 2);
+  std::string out = s.run("display");
+  EXPECT_TRUE(has(out, "1:")) << out;
+  EXPECT_TRUE(has(out, "2:")) << out;
+  EXPECT_EQ(s.run("undisplay 7"), "");
+  EXPECT_EQ(s.run("undisplay x"), "Syntax error.\n");
+  EXPECT_EQ(s.run("undisplay 1"), "");
+  EXPECT_EQ(s.uc()->displays->count, 1);
+  EXPECT_EQ(s.run("display 1"), "");
+  EXPECT_EQ(static_cast<cl_display *>(s.uc()->displays->at(1))->nr, 3);
+  EXPECT_EQ(s.run("undisplay"), "");
+  EXPECT_EQ(s.uc()->displays->count, 0);
+}
+
+TEST_P(Breakpoints, RunsStopWhereTheyShould)
+{
+  on_loop s(GetParam());
+  s.run("break 0xc00d");
+  s.run("commands 1 echo hit");
+  s.run("display /x 42");
+  std::string out = s.run("run");
+  EXPECT_TRUE(has(out, "Stop at 0x00c00d: (104)")) << out;
+  EXPECT_TRUE(has(out, "hit\n")) << out;
+  EXPECT_TRUE(has(out, "1:/x 42 = 2a")) << out;
+  EXPECT_EQ(s.uc()->rom()->read(0x0800), 0u);
+
+  s.run("delete");
+  s.run("break 0xc010 3");
+  out = s.run("run");
+  EXPECT_TRUE(has(out, "Stop at 0x00c010: (104)")) << out;
+  EXPECT_EQ(s.uc()->rom()->read(0x0800), 3u);
+
+  on_loop c(GetParam());
+  EXPECT_TRUE(has(c.run("break 0xc010 if \"rom[0x800]==4\""), "(cond=\"rom[0x800]==4\")"));
+  out = c.run("run");
+  EXPECT_TRUE(has(out, "Stop at 0x00c010: (104)")) << out;
+  EXPECT_EQ(c.uc()->rom()->read(0x0800), 4u);
+
+  on_loop w(GetParam());
+  w.run("break rom w 0x800");
+  out = w.run("run");
+  EXPECT_TRUE(has(out, "(112)")) << out;
+  EXPECT_EQ(w.uc()->PC, 0xc00du);
+
+  on_loop t(GetParam());
+  t.run("tbreak 0xc010");
+  out = t.run("run");
+  EXPECT_TRUE(has(out, "Stop at 0x00c010: (104)")) << out;
+  EXPECT_EQ(t.uc()->fbrk->count, 0);
+  out = t.run("run");
+  EXPECT_TRUE(has(out, "(106)")) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, Breakpoints, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
