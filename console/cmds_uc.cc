@@ -8,7 +8,10 @@
 
 #include "console/app.h"
 #include "console/cmdline.h"
+#include "framework/app_base.h"
 #include "framework/brk.h"
+#include "framework/hw.h"
+#include "framework/sim.h"
 #include "framework/console_base.h"
 #include "framework/memory.h"
 #include "framework/uc.h"
@@ -535,5 +538,111 @@ int cl_undisplay_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base
     uc->displays->remove_by_number(int(int32_t(cmdline->param(0)->converted.number)));
   else
     con->printf("Syntax error.\n");
+  return 0;
+}
+
+// State, control and program loading.
+
+int cl_state_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  static const char *const state_names[] = {"OK", "Idle", "PowerDown"};
+  const char *name = uc->state >= 0 && uc->state < 3 ? state_names[uc->state] : "?";
+  con->printf("CPU state= %s PC= 0x%06x frequency= %.0f HZ\n", name, unsigned(uc->PC), uc->xtal);
+  con->printf("Operation since last reset= %lu vclks\n",
+              (unsigned long)(uint32_t(uc->fetches + uc->reads + uc->writes)));
+  con->printf("Inst= %lu ", (unsigned long)uc->inst_exec);
+  con->printf("Fetch= %lu ", (unsigned long)uc->fetches);
+  con->printf("Read= %lu ", (unsigned long)uc->reads);
+  con->printf("Write= %lu\n", (unsigned long)uc->writes);
+  const double total = uc->ticks ? uc->ticks->time : 0;
+  const bool counted = uc->ticks && uc->ticks->ticks != 0;
+  con->printf("Total time since last reset= %.15f sec (%lu clks)\n", total,
+              (unsigned long)(uc->ticks ? uc->ticks->ticks : 0));
+  auto share = [&](const char *label, cl_ticker *t) {
+    const double time = t ? t->time : 0;
+    con->printf("%s= %.15f sec (%lu clks) %3.2f%%\n", label, time,
+                (unsigned long)(t ? t->ticks : 0), counted ? time * 100 / total : 0.0);
+  };
+  share("Time in isr ", uc->isr_ticks);
+  share("Time in idle", uc->idle_ticks);
+  con->printf("Most value of stack pointer= 0x%06x", unsigned(uc->sp_max));
+  con->printf("\n");
+  con->printf("Simulation: %s\n", uc->sim && uc->sim->running() ? "running" : "stopped");
+  con->printf("Runtime: %f sec\n", host_seconds() - framework_start_time);
+  return 0;
+}
+
+int cl_pc_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cl_cmd_arg *a = cmdline->param(0)) {
+    t_addr addr;
+    if (!a->get_address(uc, &addr)) {
+      con->printf("Error: wrong parameter\n");
+      return 0;
+    }
+    if (cl_address_space *rom = uc->rom())
+      if (addr > t_addr(rom->highest_valid_address()))
+        addr = t_addr(rom->highest_valid_address());
+    uc->set_pc(addr);
+  }
+  uc->print_disassembly_line(uc->PC, con);
+  return 0;
+}
+
+int cl_reset_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *)
+{
+  if (cmdline->syntax_match(uc, "h") && cmdline->param(0)->converted.hw)
+    cmdline->param(0)->converted.hw->reset();
+  else
+    uc->reset();
+  return 0;
+}
+
+int cl_tick_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *)
+{
+  int32_t n = 1;
+  if (cl_cmd_arg *a = cmdline->param(0))
+    a->get_ivalue(&n);
+  // A count below 1 ticks nothing: tickers never run backwards.
+  if (n < 1)
+    return 0;
+  uc->tick(n);
+  uc->tick_hardware(n);
+  return 0;
+}
+
+namespace {
+
+int read_file_cmd(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con, bool check)
+{
+  cl_cmd_arg *a = cmdline->param(0);
+  const char *name = a ? a->get_svalue() : nullptr;
+  if (!name) {
+    con->printf("File name is missing.\n");
+    return 0;
+  }
+  uc->read_file(chars(name), con, check);
+  return 0;
+}
+
+}  // namespace
+
+int cl_file_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  return read_file_cmd(uc, cmdline, con, false);
+}
+
+int cl_check_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  return read_file_cmd(uc, cmdline, con, true);
+}
+
+int cl_dl_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_cmd_arg *a = cmdline->param(0);
+  const char *spec = a ? a->get_svalue() : nullptr;
+  const long n = uc->download(con, chars(spec ? spec : ""));
+  if (n >= 0)
+    con->printf("%ld words loaded\n", n);
   return 0;
 }

@@ -17,13 +17,13 @@
   }
 
 // Programs, PC, reset, ticks.
-CMD_TEXTS_CLASS(cl_state_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_file_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_dl_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_check_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_pc_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_reset_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_tick_cmd, cl_cmd);
+UC_CMD_CLASS(cl_state_cmd, cl_cmd);
+UC_CMD_CLASS(cl_file_cmd, cl_cmd);
+UC_CMD_CLASS(cl_dl_cmd, cl_cmd);
+UC_CMD_CLASS(cl_check_cmd, cl_cmd);
+UC_CMD_CLASS(cl_pc_cmd, cl_cmd);
+UC_CMD_CLASS(cl_reset_cmd, cl_cmd);
+UC_CMD_CLASS(cl_tick_cmd, cl_cmd);
 
 // Memory display and search.
 class cl_dump_cmd : public cl_cmd

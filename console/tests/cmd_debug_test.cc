@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console/tests/cmd_session.h"
 #include "framework/brk.h"
@@ -215,5 +216,127 @@ TEST_P(Breakpoints, RunsStopWhereTheyShould)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Breakpoints, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
+
+namespace {
+
+class StateAndLoading : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(StateAndLoading, PcResetAndTick)
+{
+  on_loop s(GetParam());
+  std::string out = s.run("pc");
+  EXPECT_TRUE(has(out, "0xc000")) << out;
+  EXPECT_EQ(s.uc()->PC, 0xc000u);
+  EXPECT_TRUE(has(s.run("pc 0xc00d"), "INC"));
+  EXPECT_EQ(s.uc()->PC, 0xc00du);
+  s.run("pc 0x20000");
+  EXPECT_EQ(s.uc()->PC, 0xffffu);
+  EXPECT_EQ(s.run("pc foo"), "Error: wrong parameter\n");
+  EXPECT_EQ(s.uc()->PC, 0xffffu);
+
+  s.run("pc 0xc000");
+  s.run("step 3");
+  ASSERT_NE(s.uc()->inst_exec, 0u);
+  EXPECT_EQ(s.run("reset nosuch"), "");
+  EXPECT_EQ(s.uc()->inst_exec, 0u);
+
+  s.uc()->PC = 0xc000;
+  const uint32_t t0 = s.uc()->ticks->ticks;
+  const double time0 = s.uc()->ticks->time;
+  EXPECT_EQ(s.run("tick"), "");
+  EXPECT_EQ(s.uc()->ticks->ticks, t0 + 1);
+  EXPECT_EQ(s.run("tick 100"), "");
+  EXPECT_EQ(s.uc()->ticks->ticks, t0 + 101);
+  EXPECT_EQ(s.uc()->PC, 0xc000u);
+  EXPECT_EQ(s.uc()->inst_exec, 0u);
+  const double time1 = s.uc()->ticks->time;
+  EXPECT_GT(time1, time0);
+  for (const char *none : {"tick -5", "tick 0"}) {
+    EXPECT_EQ(s.run(none), "");
+    EXPECT_EQ(s.uc()->ticks->ticks, t0 + 101) << none;
+    EXPECT_EQ(s.uc()->ticks->time, time1) << none;
+  }
+}
+
+TEST_P(StateAndLoading, StateAfterReset)
+{
+  on_loop s(GetParam());
+  s.run("reset");
+  std::string out = s.run("state");
+  std::istringstream lines(out);
+  std::string line;
+  std::vector<std::string> got;
+  while (std::getline(lines, line))
+    got.push_back(line);
+  ASSERT_EQ(got.size(), 9u) << out;
+  EXPECT_EQ(got[0].rfind("CPU state= OK PC= 0x", 0), 0u) << out;
+  EXPECT_TRUE(has(got[0], " frequency= 16000000 HZ")) << out;
+  EXPECT_EQ(got[1], "Operation since last reset= 0 vclks");
+  EXPECT_EQ(got[2], "Inst= 0 Fetch= 0 Read= 0 Write= 0");
+  EXPECT_EQ(got[3].rfind("Total time since last reset= ", 0), 0u) << out;
+  EXPECT_EQ(got[4], "Time in isr = 0.000000000000000 sec (0 clks) 0.00%");
+  EXPECT_EQ(got[5], "Time in idle= 0.000000000000000 sec (0 clks) 0.00%");
+  EXPECT_EQ(got[6].rfind("Most value of stack pointer= 0x", 0), 0u) << out;
+  EXPECT_EQ(got[7], "Simulation: stopped");
+  EXPECT_EQ(got[8].rfind("Runtime: ", 0), 0u) << out;
+  EXPECT_TRUE(has(got[8], " sec")) << out;
+
+  const uint32_t before = s.uc()->ticks->ticks;
+  s.run("tick 4");
+  out = s.run("state");
+  EXPECT_TRUE(has(out, "(" + std::to_string(before + 4) + " clks)\n")) << out;
+}
+
+// The loaded range of the program compared byte for byte with objcopy's
+// binary image.
+void expect_program_in_memory(cl_uc *uc)
+{
+  const std::string bin = bytes_of(the_loop().bin);
+  ASSERT_FALSE(bin.empty());
+  for (size_t i = 0; i < bin.size(); i++)
+    ASSERT_EQ(uc->rom()->read(t_addr(0xc000 + i)), uint8_t(bin[i])) << i;
+}
+
+// A session whose console is also the one the loaders report on.
+struct reporting : cmd_session
+{
+  explicit reporting(core c) : cmd_session(c, {"Quillon", "-X", "16M"})
+  {
+    app.commander->actual_console = out->console;
+  }
+  ~reporting() { app.commander->actual_console = nullptr; }
+};
+
+TEST_P(StateAndLoading, FileLoadAndCheck)
+{
+  reporting s(GetParam());
+  EXPECT_EQ(s.run("file"), "File name is missing.\n");
+  EXPECT_EQ(s.run("check"), "File name is missing.\n");
+  std::string out = s.run("file \"" + the_loop().hex + "\"");
+  EXPECT_TRUE(has(out, "Loading from")) << out;
+  expect_program_in_memory(s.uc());
+  EXPECT_FALSE(has(s.run("check \"" + the_loop().hex + "\""), "Diff")) ;
+
+  reporting r(GetParam());
+  out = r.run("load \"" + the_loop().srec + "\"");
+  EXPECT_TRUE(has(out, "Loading from")) << out;
+  expect_program_in_memory(r.uc());
+  r.uc()->rom()->write(0xc008, 0x87);
+  out = r.run("check \"" + the_loop().srec + "\"");
+  EXPECT_EQ(out.find("Diff"), out.rfind("Diff")) << out;
+  EXPECT_TRUE(has(out, "Diff at 0000c008, FILE=00000086 MEM=00000087\n")) << out;
+}
+
+TEST_P(StateAndLoading, DownloadWithoutInputCollectsNothing)
+{
+  cmd_session s(GetParam());
+  EXPECT_EQ(s.run("download"), "");
+  EXPECT_EQ(s.run("dl rom"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, StateAndLoading, ::testing::Values(core::da660, core::hc12));
 
 }  // namespace
