@@ -10,6 +10,7 @@
 #include "console/cmdline.h"
 #include "framework/app_base.h"
 #include "framework/brk.h"
+#include "framework/decoders.h"
 #include "framework/hw.h"
 #include "framework/sim.h"
 #include "framework/console_base.h"
@@ -644,5 +645,82 @@ int cl_dl_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
   const long n = uc->download(con, chars(spec ? spec : ""));
   if (n >= 0)
     con->printf("%ld words loaded\n", n);
+  return 0;
+}
+
+// Information.
+
+int cl_info_reg_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  uc->print_registers(con);
+  return 0;
+}
+
+int cl_show_reg_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  uc->print_registers(con);
+  return 0;
+}
+
+int cl_info_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_hw *hw = cmdline->syntax_match(uc, "h") ? cmdline->param(0)->converted.hw : nullptr;
+  if (!hw) {
+    syntax_error(con);
+    return 0;
+  }
+  con->set_color("answer");
+  hw->print_info(con);
+  hw->print_cfg_info(con);
+  return 0;
+}
+
+int cl_info_memory_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cmdline->syntax_match(uc, "m") && cmdline->param(0)->converted.memory.memory) {
+    cmdline->param(0)->converted.memory.memory->print_info("", con);
+    return 0;
+  }
+  con->printf("Memory chips:\n");
+  for (int i = 0; i < uc->memchips->count; i++)
+    static_cast<cl_memory *>(uc->memchips->at(i))->print_info("  ", con);
+  con->printf("Address spaces:\n");
+  for (int i = 0; i < uc->address_spaces->count; i++)
+    static_cast<cl_memory *>(uc->address_spaces->at(i))->print_info("  ", con);
+  con->printf("Address decoders:\n");
+  for (int i = 0; i < uc->address_spaces->count; i++) {
+    cl_decoder_list *decoders =
+      static_cast<cl_address_space *>(uc->address_spaces->at(i))->get_decoders();
+    for (int d = 0; decoders && d < decoders->count; d++)
+      decoders->decoder_at(d)->print_info("  ", con);
+  }
+  return 0;
+}
+
+int cl_info_var_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  std::string filter, search;
+  for (int i = 0; cl_cmd_arg *a = cmdline->param(i); i++) {
+    const char *t = a->get_svalue();
+    if (!t || !*t)
+      continue;
+    if (*t == '/')
+      filter = t + 1;
+    else
+      search = t;
+  }
+  if (!uc->vars)
+    return 0;
+  cl_list &list = uc->vars->by_name;
+  for (int i = 0; i < list.count; i++) {
+    cl_cvar *v = static_cast<cl_cvar *>(list.at(i));
+    const char *name = v ? v->get_name() : nullptr;
+    if (!name)
+      continue;
+    if (search.empty() ? name[0] == '.' : !strstr(name, search.c_str()))
+      continue;
+    if (filter.empty() || (v->kind && filter.find(char(v->kind)) != std::string::npos))
+      v->print_info(con);
+  }
   return 0;
 }

@@ -87,11 +87,11 @@ CMD_TEXTS_CLASS(cl_get_sfr_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_set_mem_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_set_hw_cmd, cl_cmd);
 UC_CMD_CLASS(cl_info_bp_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_reg_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_hw_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_memory_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_var_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_reg_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_reg_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_hw_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_memory_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_var_cmd, cl_cmd);
+UC_CMD_CLASS(cl_show_reg_cmd, cl_cmd);
 
 // Timers: the timer the current command names.
 class cl_timer_cmd : public cl_cmd

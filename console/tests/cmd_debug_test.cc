@@ -2,6 +2,7 @@
 // a small counting loop assembled by the GNU tools, on both cores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "console/tests/cmd_session.h"
 #include "framework/brk.h"
+#include "framework/hw.h"
 #include "framework/memory.h"
 
 namespace {
@@ -338,5 +340,66 @@ TEST_P(StateAndLoading, DownloadWithoutInputCollectsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, StateAndLoading, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
+
+namespace {
+
+class Information : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(Information, RegistersHardwareMemoryVariables)
+{
+  on_loop s(GetParam());
+  const std::string regs = s.run("info registers");
+  EXPECT_TRUE(has(regs, "PC") || has(regs, "0xc000")) << regs;
+  EXPECT_EQ(s.run("show registers"), regs);
+  EXPECT_EQ(s.run("info registers x"), regs);
+
+  const std::string short_help = s.run("info hardware");
+  EXPECT_EQ(short_help.rfind("info hardware category", 0), 0u) << short_help;
+  EXPECT_EQ(s.run("info hardware nosuch"), short_help);
+
+  const std::string rom_info = s.run("info memory rom");
+  EXPECT_FALSE(rom_info.empty());
+  EXPECT_FALSE(has(rom_info, "Memory chips:"));
+  const std::string all = s.run("info memory nosuch");
+  EXPECT_EQ(all.rfind("Memory chips:\n", 0), 0u) << all;
+  EXPECT_TRUE(has(all, "Address spaces:\n  ")) << all;
+  EXPECT_TRUE(has(all, "Address decoders:\n  ")) << all;
+  EXPECT_TRUE(has(all, rom_info.substr(0, rom_info.find(' ')))) << all;
+  EXPECT_EQ(s.run("memory info"), all);
+  EXPECT_EQ(s.run("info memory"), all);
+
+  EXPECT_EQ(s.run("var mine"), "");
+  EXPECT_EQ(s.run("var mineral"), "");
+  const std::string vars = s.run("info variables");
+  EXPECT_TRUE(has(vars, "mine variables[")) << vars;
+  EXPECT_TRUE(has(vars, "PC ")) << vars;
+  const std::string user = s.run("info variables /u");
+  EXPECT_EQ(user, "mine variables[0x00] = 0x00000000,0U,0\n"
+                  "mineral variables[0x01] = 0x00000000,0U,0\n") << user;
+  EXPECT_EQ(s.run("info vars /u eral"), "mineral variables[0x01] = 0x00000000,0U,0\n");
+  EXPECT_EQ(s.run("info variables /pu PC"), "PC  = 0x0000c000,49152U,49152\n  Program counter\n");
+  EXPECT_EQ(s.run("info variables /u PC"), "");
+  EXPECT_EQ(s.run("info variables /d"), "");
+}
+
+TEST(Information, TheBlocksStatusThenItsConfiguration)
+{
+  on_loop s(core::da660);
+  const std::string out = s.run("info hardware xtboot");
+  cl_hw *block = s.uc()->find_hw_by_name("xtboot", nullptr);
+  ASSERT_NE(block, nullptr);
+  block->print_info(s.out->console);
+  const std::string status = s.out->text();
+  block->print_cfg_info(s.out->console);
+  const std::string cfg = s.out->text();
+  ASSERT_FALSE(status.empty());
+  ASSERT_FALSE(cfg.empty());
+  EXPECT_EQ(out, status + cfg);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, Information, ::testing::Values(core::da660, core::hc12));
 
 }  // namespace
