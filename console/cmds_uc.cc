@@ -724,3 +724,106 @@ int cl_info_var_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base 
   }
   return 0;
 }
+
+// Memory and hardware access.
+
+int cl_get_sfr_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_address_space *sfr = uc->address_space("sfr");
+  if (!sfr) {
+    con->printf("Error: No SFR\n");
+    return 0;
+  }
+  for (int i = 0; cl_cmd_arg *a = cmdline->param(i); i++) {
+    t_addr addr;
+    if (a->get_address(uc, &addr) && sfr->valid_address(addr))
+    {
+      // One address, one value on its line.
+      cl_dump_ads one;
+      one.set_range(addr, addr);
+      sfr->dump(df_labelled, &one, -1, -1, 1, con);
+    }
+    else {
+      const char *word = i < cmdline->tokens->count
+                           ? static_cast<const char *>(cmdline->tokens->at(i))
+                           : a->get_svalue();
+      con->printf("Warning: Invalid address %s\n", word ? word : "");
+    }
+  }
+  return 0;
+}
+
+int cl_set_mem_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  const bool bits = cmdline->syntax_match(uc, "bD");
+  if (!bits && !cmdline->syntax_match(uc, "maD")) {
+    syntax_error(con);
+    return 0;
+  }
+  cl_cmd_arg *first = cmdline->param(0);
+  cl_memory *mem = bits ? first->converted.bit.mem : first->converted.memory.memory;
+  if (!mem) {
+    syntax_error(con);
+    return 0;
+  }
+  cl_cmd_arg *data = cmdline->param(bits ? 1 : 2);
+  const int count = data->converted.data.count;
+  const int32_t *values = data->converted.data.array;
+  if (count == 0 || !values) {
+    con->printf("Error: no data\n");
+    return 0;
+  }
+  const t_addr start = bits ? first->converted.bit.address : cmdline->param(1)->converted.number;
+  if (start < mem->get_start_address()) {
+    con->printf("Start address less than ");
+    con->printf(mem->get_addr_format(), unsigned(mem->get_start_address()));
+    con->printf("\n");
+    return 0;
+  }
+  if (bits) {
+    if (count > 1) {
+      con->printf("Error: excess data for bit(s)\n");
+      return 0;
+    }
+    const int high = first->converted.bit.high, low = first->converted.bit.low;
+    const t_mem v = mem->get(start);
+    const int width = high - low + 1;
+    const t_mem mask = width >= 32 ? ~t_mem(0) : ((t_mem(1) << width) - 1) << low;
+    mem->write(start, v ^ ((v ^ (t_mem(values[0]) << low)) & mask));
+    uc->report_errors(0);
+    mem->dump_range(start, high, low, con);
+    return 0;
+  }
+  t_addr addr = start;
+  int written = 0;
+  for (; written < count; written++, addr++) {
+    if (!mem->valid_address(addr) || addr > mem->highest_valid_address())
+      break;
+    mem->write(addr, t_mem(values[written]));
+  }
+  uc->report_errors(0);
+  if (written) {
+    cl_dump_ads range;
+    range.set_range(start, start + t_addr(written) - 1);
+    mem->dump(df_labelled, &range, -1, -1, 8, con);
+  }
+  return 0;
+}
+
+int cl_set_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (!cmdline->param(0) || !cmdline->syntax_match(uc, "h")) {
+    syntax_error(con);
+    con->printf("Error: no hw\n");
+    return 0;
+  }
+  cl_hw *hw = cmdline->param(0)->converted.hw;
+  if (!hw) {
+    con->printf("Error: no hw\n");
+    return 0;
+  }
+  cmdline->restart();
+  if (!hw->set_cmd(cmdline, con))
+    hw->print_set_help(con);
+  return 0;
+}

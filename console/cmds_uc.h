@@ -83,9 +83,9 @@ UC_CMD_CLASS(cl_display_cmd, cl_cmd);
 UC_CMD_CLASS(cl_undisplay_cmd, cl_cmd);
 
 // Get, set, info, show.
-CMD_TEXTS_CLASS(cl_get_sfr_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_mem_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_hw_cmd, cl_cmd);
+UC_CMD_CLASS(cl_get_sfr_cmd, cl_cmd);
+UC_CMD_CLASS(cl_set_mem_cmd, cl_cmd);
+UC_CMD_CLASS(cl_set_hw_cmd, cl_cmd);
 UC_CMD_CLASS(cl_info_bp_cmd, cl_cmd);
 UC_CMD_CLASS(cl_info_reg_cmd, cl_cmd);
 UC_CMD_CLASS(cl_info_hw_cmd, cl_cmd);

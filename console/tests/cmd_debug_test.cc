@@ -326,7 +326,7 @@ TEST_P(StateAndLoading, FileLoadAndCheck)
   out = r.run("load \"" + the_loop().srec + "\"");
   EXPECT_TRUE(has(out, "Loading from")) << out;
   expect_program_in_memory(r.uc());
-  r.uc()->rom()->write(0xc008, 0x87);
+  r.run("set memory rom 0xc008 0x87");
   out = r.run("check \"" + the_loop().srec + "\"");
   EXPECT_EQ(out.find("Diff"), out.rfind("Diff")) << out;
   EXPECT_TRUE(has(out, "Diff at 0000c008, FILE=00000086 MEM=00000087\n")) << out;
@@ -401,5 +401,63 @@ TEST(Information, TheBlocksStatusThenItsConfiguration)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Information, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
+
+namespace {
+
+class MemoryAccess : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(MemoryAccess, SfrWordsBitsAndHardware)
+{
+  on_loop s(GetParam());
+  EXPECT_EQ(s.run("get sfr 0x80"), "Error: No SFR\n");
+  EXPECT_EQ(s.run("memory create addressspace sfr 0x80 128"), "");
+  std::string out = s.run("get sfr 0x80 0x200 0xff 0x100");
+  EXPECT_TRUE(has(out, "0x80")) << out;
+  EXPECT_TRUE(has(out, "Warning: Invalid address 0x200\n")) << out;
+  EXPECT_FALSE(has(out, "Invalid address 0xff")) << out;
+  EXPECT_TRUE(has(out, "Warning: Invalid address 0x100\n")) << out;
+
+  out = s.run("set memory rom 0x900 1 2 3");
+  EXPECT_TRUE(has(out, "0x0900")) << out;
+  EXPECT_EQ(s.uc()->rom()->read(0x900), 1u);
+  EXPECT_EQ(s.uc()->rom()->read(0x902), 3u);
+  // The code memory dumps the written range as disassembly.
+  EXPECT_EQ(out.rfind("0x0900    01 ", 0), 0u) << out;
+  EXPECT_TRUE(has(out, "\n0x0902    03 ")) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+  s.uc()->rom()->write(0, 0x77);
+  out = s.run("set memory rom 0xfffe 9 8 7");
+  EXPECT_EQ(s.uc()->rom()->read(0xfffe), 9u);
+  EXPECT_EQ(s.uc()->rom()->read(0xffff), 8u);
+  EXPECT_EQ(s.uc()->rom()->read(0), 0x77u);
+  EXPECT_EQ(out.rfind("0xfffe    09 ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_EQ(s.run("set memory rom 0x100").rfind("set memory memory_type address data...", 0), 0u);
+
+  s.uc()->rom()->write(0x900, 0x81);
+  out = s.run("set bits rom[0x900].3 1");
+  EXPECT_EQ(s.uc()->rom()->read(0x900), 0x89u) << out;
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(s.run("set memory rom[0x900].3 1 0"), "Error: excess data for bit(s)\n");
+  EXPECT_EQ(s.uc()->rom()->read(0x900), 0x89u);
+  s.run("set memory rom[0x900].0 0");
+  EXPECT_EQ(s.uc()->rom()->read(0x900), 0x88u);
+
+  out = s.run("set hardware nosuch 1");
+  EXPECT_EQ(out.rfind("set hardware category params...", 0), 0u) << out;
+  EXPECT_TRUE(has(out, "\nError: no hw\n")) << out;
+  EXPECT_TRUE(has(s.run("set hw"), "Error: no hw\n"));
+}
+
+TEST(MemoryAccess, TheBlockTakesNoSettings)
+{
+  on_loop s(core::da660);
+  EXPECT_EQ(s.run("set hardware xtboot"), "Nothing to do\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, MemoryAccess, ::testing::Values(core::da660, core::hc12));
 
 }  // namespace
