@@ -10,6 +10,7 @@
 #include "console/cmdline.h"
 #include "framework/app_base.h"
 #include "framework/brk.h"
+#include "framework/color_name.h"
 #include "framework/decoders.h"
 #include "framework/hw.h"
 #include "framework/sim.h"
@@ -825,5 +826,222 @@ int cl_set_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *c
   cmdline->restart();
   if (!hw->set_cmd(cmdline, con))
     hw->print_set_help(con);
+  return 0;
+}
+
+// Timers.
+
+namespace {
+
+// The list holds 8192 entries, slot 0 empty.
+constexpr int timer_slots = 8192;
+
+void print_timer(cl_console_base *con, int index, cl_ticker *t)
+{
+  static const char *const kinds[] = {"", ",ISR", ",IDLE", ",HALT"};
+  const int kind = t->type;
+  con->printf("timer #%d(\"%s\") %s%s %.15f sec (%lu clks)\n", index, t->get_name_or("unnamed"),
+              t->run ? "ON" : "OFF", kind >= 0 && kind < 4 ? kinds[kind] : "", t->time,
+              (unsigned long)t->ticks);
+}
+
+void print_all_timers(cl_uc *uc, cl_console_base *con)
+{
+  for (int i = 0; i < uc->counters->count; i++)
+    if (cl_ticker *t = uc->ticker_at(i))
+      print_timer(con, i, t);
+}
+
+}  // namespace
+
+int cl_timer_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  ticker = nullptr;
+  free(id_str);
+  id_str = nullptr;
+  cl_cmd_arg *id = cmdline->param(0);
+  if (!id) {
+    con->printf("Timer id is missing.\n");
+    return 1;
+  }
+  if (id->as_number()) {
+    as_nr = true;
+    id_nr = int(int32_t(id->converted.number));
+    if (id_nr < 1) {
+      con->printf("Error: Timer id must be greater than zero or a string\n");
+      return 1;
+    }
+    ticker = uc->ticker_at(id_nr);
+  } else {
+    as_nr = false;
+    const char *text = id->get_svalue();
+    id_str = strdup(text ? text : "");
+    ticker = uc->find_ticker(id_str);
+  }
+  cmdline->restart();
+  return 0;
+}
+
+int cl_timer_add_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cl_timer_cmd::do_work_uc(uc, cmdline, con))
+    return 0;
+  if (ticker) {
+    if (as_nr)
+      con->printf("Error: Timer %d already exists\n", id_nr);
+    else
+      con->printf("Error: Timer \"%s\" already exists\n", id_str);
+    return 0;
+  }
+  // A numeric id beyond the list would be lost.
+  if (as_nr && id_nr >= timer_slots) {
+    con->printf("Error: Timer id must be below %d\n", timer_slots);
+    return 0;
+  }
+  int dir = 1, kind = 0;
+  if (cmdline->param_count() == 0) {
+  } else if (cmdline->syntax_match(uc, "n"))
+    dir = int(int32_t(cmdline->param(0)->converted.number));
+  else if (cmdline->syntax_match(uc, "nn")) {
+    dir = int(int32_t(cmdline->param(0)->converted.number));
+    kind = cmdline->param(1)->converted.number != 0 ? 1 : 0;
+  } else if (cmdline->syntax_match(uc, "ns")) {
+    dir = int(int32_t(cmdline->param(0)->converted.number));
+    const char *w = cmdline->param(1)->get_svalue();
+    w = w ? w : "";
+    kind = !strcmp(w, "isr") ? 1 : !strcmp(w, "idle") ? 2 : !strcmp(w, "halt") ? 3 : 0;
+  } else {
+    con->printf("Error: Wrong parameters\n");
+    return 0;
+  }
+  cl_ticker *t = new cl_ticker(dir, kind, as_nr ? nullptr : id_str);
+  t->user = true;
+  if (as_nr) {
+    uc->put_ticker(t, id_nr);
+    if (uc->ticker_at(id_nr) != t)
+      delete t;
+  } else
+    uc->add_ticker(t, id_str);
+  return 0;
+}
+
+int cl_timer_delete_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cl_timer_cmd::do_work_uc(uc, cmdline, con))
+    return 0;
+  cl_ticker *t = static_cast<cl_ticker *>(ticker);
+  if (!t) {
+    if (as_nr)
+      con->printf("Timer %d does not exist\n", id_nr);
+    else
+      con->printf("Timer \"%s\" does not exist\n", id_str);
+  } else if (!t->user)
+    con->printf("Timer is not user and cannot be deleted\n");
+  else if (as_nr)
+    uc->delete_ticker(id_nr);
+  else
+    uc->delete_ticker_by_name(id_str);
+  ticker = nullptr;
+  return 0;
+}
+
+int cl_timer_get_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  // Without an id every timer is listed.
+  if (cmdline->param_count() == 0) {
+    print_all_timers(uc, con);
+    return 0;
+  }
+  if (cl_timer_cmd::do_work_uc(uc, cmdline, con))
+    return 0;
+  if (ticker)
+    print_timer(con, uc->counters->index_of(ticker), static_cast<cl_ticker *>(ticker));
+  else
+    print_all_timers(uc, con);
+  return 0;
+}
+
+namespace {
+
+int switch_timer(cl_timer_cmd *cmd, cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con, bool on)
+{
+  if (cmd->cl_timer_cmd::do_work_uc(uc, cmdline, con))
+    return 0;
+  if (!cmd->ticker) {
+    if (cmd->as_nr)
+      con->printf("Timer %d does not exist\n", cmd->id_nr);
+    else
+      con->printf("Timer %s does not exist\n", cmd->id_str);
+    return 0;
+  }
+  static_cast<cl_ticker *>(cmd->ticker)->run = on;
+  return 0;
+}
+
+}  // namespace
+
+int cl_timer_run_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  return switch_timer(this, uc, cmdline, con, true);
+}
+
+int cl_timer_stop_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  return switch_timer(this, uc, cmdline, con, false);
+}
+
+int cl_timer_value_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (cl_timer_cmd::do_work_uc(uc, cmdline, con))
+    return 0;
+  cl_ticker *t = static_cast<cl_ticker *>(ticker);
+  if (!t) {
+    if (as_nr)
+      con->printf("Error: Timer %d does not exist\n", id_nr);
+    else
+      con->printf("Error: Timer %s does not exist\n", id_str);
+    return 0;
+  }
+  if (cmdline->param_count() == 0) {
+    print_timer(con, uc->counters->index_of(t), t);
+    return 0;
+  }
+  // The seconds a number and a unit word give; false when the unit is no
+  // time in seconds.
+  auto seconds = [&](int number_at, int unit_at, double *out) {
+    const char *unit = cmdline->param(unit_at)->get_svalue();
+    unit = unit ? unit : "";
+    const char *rest = unit;
+    const double factor = unit_prefix_factor(unit, &rest);
+    if (*rest && *rest != 's') {
+      con->printf("Expected units to be in seconds not \"%s\"\n", unit);
+      return false;
+    }
+    *out = double(int32_t(cmdline->param(number_at)->converted.number)) * factor;
+    return true;
+  };
+  if (cmdline->syntax_match(uc, "n")) {
+    t->ticks = uint32_t(cmdline->param(0)->converted.number);
+    t->time = double(t->ticks) * uc->xtal_period;
+  } else if (cmdline->syntax_match(uc, "ns")) {
+    double s;
+    if (!seconds(0, 1, &s))
+      return 0;
+    t->time = s;
+    t->ticks = uint32_t(uc->time_to_clocks(s));
+  } else if (cmdline->syntax_match(uc, "nns")) {
+    double s;
+    if (!seconds(1, 2, &s))
+      return 0;
+    t->ticks = uint32_t(cmdline->param(0)->converted.number);
+    t->time = s;
+  } else
+    con->printf("Error: Wrong parameters\n");
+  return 0;
+}
+
+int cl_timer_list_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  print_all_timers(uc, con);
   return 0;
 }

@@ -100,18 +100,20 @@ public:
   using cl_cmd::cl_cmd;
   ~cl_timer_cmd() override;
   void init_texts() override;
+  // The id step: finds the timer the id names; 1 when the command ends.
+  CMD_WORK_UC;
   void *ticker = nullptr;
   bool as_nr = false;
   int id_nr = 0;
   char *id_str = nullptr;   // owned
 };
-CMD_TEXTS_CLASS(cl_timer_add_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_delete_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_get_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_run_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_stop_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_value_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_list_cmd, cl_cmd);
+UC_CMD_CLASS(cl_timer_add_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_delete_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_get_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_run_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_stop_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_value_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_list_cmd, cl_cmd);
 
 // Memory configuration.
 UC_CMD_CLASS(cl_memory_create_chip_cmd, cl_cmd);

@@ -461,3 +461,85 @@ TEST(MemoryAccess, TheBlockTakesNoSettings)
 INSTANTIATE_TEST_SUITE_P(Cores, MemoryAccess, ::testing::Values(core::da660, core::hc12));
 
 }  // namespace
+
+namespace {
+
+class Timers : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(Timers, AddListDeleteAndRefusals)
+{
+  on_loop s(GetParam());
+  s.run("reset");
+  std::string list = s.run("timer list");
+  ASSERT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
+  EXPECT_EQ(list.rfind("timer #1(\"time\") ON ", 0), 0u) << list;
+  EXPECT_TRUE(has(list, "\ntimer #2(\"isr\") ON,ISR 0.000000000000000 sec (0 clks)\n")) << list;
+  EXPECT_TRUE(has(list, "\ntimer #3(\"idle\") ON,IDLE 0.000000000000000 sec (0 clks)\n")) << list;
+  EXPECT_TRUE(has(list, "\ntimer #4(\"halt\") ON,HALT 0.000000000000000 sec (0 clks)\n")) << list;
+  EXPECT_EQ(s.run("timer get"), list);
+  EXPECT_EQ(s.run("timer get nosuch"), list);
+
+  EXPECT_EQ(s.run("timer add 0"), "Error: Timer id must be greater than zero or a string\n");
+  EXPECT_EQ(s.run("timer add"), "Timer id is missing.\n");
+  EXPECT_EQ(s.run("timer add t1"), "");
+  EXPECT_EQ(s.run("timer add t1"), "Error: Timer \"t1\" already exists\n");
+  EXPECT_EQ(s.run("timer get t1"), "timer #5(\"t1\") ON 0.000000000000000 sec (0 clks)\n");
+  EXPECT_EQ(s.run("timer add 9 -1 idle"), "");
+  EXPECT_EQ(s.run("timer add 9"), "Error: Timer 9 already exists\n");
+  EXPECT_EQ(s.run("timer get 9"), "timer #9(\"unnamed\") ON,IDLE 0.000000000000000 sec (0 clks)\n");
+  EXPECT_EQ(s.uc()->ticker_at(9)->dir, -1);
+  EXPECT_EQ(s.run("timer add t2 1 2"), "");
+  EXPECT_EQ(s.run("timer get t2"), "timer #6(\"t2\") ON,ISR 0.000000000000000 sec (0 clks)\n");
+  EXPECT_EQ(s.run("timer make t3 1 halt"), "");
+  EXPECT_EQ(s.uc()->ticker_at(7)->type, 3);
+  EXPECT_EQ(s.run("timer add t4 x y"), "Error: Wrong parameters\n");
+  EXPECT_EQ(s.uc()->find_ticker("t4"), nullptr);
+  list = s.run("timer list");
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 8) << list;   // slot 8 empty
+
+  EXPECT_EQ(s.run("timer add 8191"), "");
+  EXPECT_NE(s.uc()->ticker_at(8191), nullptr);
+  EXPECT_EQ(s.run("timer add 8192"), "Error: Timer id must be below 8192\n");
+  EXPECT_EQ(s.uc()->counters->count, 8192);
+
+  EXPECT_EQ(s.run("timer delete 1"), "Timer is not user and cannot be deleted\n");
+  EXPECT_EQ(s.run("timer delete 8"), "Timer 8 does not exist\n");
+  EXPECT_EQ(s.run("timer remove nosuch"), "Timer \"nosuch\" does not exist\n");
+  EXPECT_EQ(s.run("timer delete t2"), "");
+  EXPECT_EQ(s.uc()->ticker_at(6), nullptr);
+  EXPECT_EQ(s.run("timer delete 9"), "");
+  EXPECT_EQ(s.uc()->ticker_at(9), nullptr);
+  EXPECT_EQ(s.run("timer stop nosuch"), "Timer nosuch does not exist\n");
+  EXPECT_EQ(s.run("timer start 42"), "Timer 42 does not exist\n");
+}
+
+TEST_P(Timers, CountingAndPresets)
+{
+  on_loop s(GetParam());
+  s.run("timer add t1");
+  s.run("timer stop t1");
+  s.run("tick 10");
+  EXPECT_EQ(s.uc()->find_ticker("t1")->ticks, 0u);
+  EXPECT_TRUE(has(s.run("timer get t1"), " OFF "));
+  s.run("timer start t1");
+  s.run("tick 10");
+  EXPECT_EQ(s.uc()->find_ticker("t1")->ticks, 10u);
+
+  EXPECT_EQ(s.run("timer set t1"), "timer #5(\"t1\") ON 0.000000625000000 sec (10 clks)\n");
+  EXPECT_EQ(s.run("timer set t1 1 ms"), "");
+  EXPECT_EQ(s.run("timer get t1"), "timer #5(\"t1\") ON 0.001000000000000 sec (16000 clks)\n");
+  EXPECT_EQ(s.run("timer value t1 1000 2 us"), "");
+  EXPECT_EQ(s.run("timer get t1"), "timer #5(\"t1\") ON 0.000002000000000 sec (1000 clks)\n");
+  EXPECT_EQ(s.run("timer set t1 5 V"), "Expected units to be in seconds not \"V\"\n");
+  EXPECT_EQ(s.uc()->find_ticker("t1")->ticks, 1000u);
+  EXPECT_EQ(s.run("timer set t1 32"), "");
+  EXPECT_EQ(s.run("timer get t1"), "timer #5(\"t1\") ON 0.000002000000000 sec (32 clks)\n");
+  EXPECT_EQ(s.run("timer set t1 1 2 3 4"), "Error: Wrong parameters\n");
+  EXPECT_EQ(s.run("timer set nosuch 1"), "Error: Timer nosuch does not exist\n");
+  EXPECT_EQ(s.run("timer set 77 1"), "Error: Timer 77 does not exist\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, Timers, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
