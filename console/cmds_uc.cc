@@ -1045,3 +1045,48 @@ int cl_timer_list_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
   print_all_timers(uc, con);
   return 0;
 }
+
+// Execution history.
+
+namespace {
+
+// The newest count entries, oldest first; nothing for a count below 1.
+void print_history(cl_uc *uc, cl_console_base *con, int count)
+{
+  if (uc->hist && uc->hist->used() > 0 && count > 0)
+    uc->hist->print(con, true, count);
+}
+
+}  // namespace
+
+int cl_hist_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  print_history(uc, con, 10);
+  return 0;
+}
+
+int cl_hist_info_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  if (!uc->hist)
+    return 0;
+  con->printf("len: %d\n", uc->hist->capacity());
+  con->printf("used: %u\n", unsigned(uc->hist->used()));
+  con->printf("insts: %u\n", unsigned(uc->hist->instructions()));
+  return 0;
+}
+
+int cl_hist_clear_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *)
+{
+  if (uc->hist)
+    uc->hist->clear();
+  return 0;
+}
+
+int cl_hist_list_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
+{
+  int32_t count = 10;
+  if (cl_cmd_arg *a = cmdline->param(0))
+    a->get_ivalue(&count);
+  print_history(uc, con, count);
+  return 0;
+}

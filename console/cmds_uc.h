@@ -126,10 +126,10 @@ UC_CMD_CLASS(cl_memory_cell_cmd, cl_cmd);
 UC_CMD_CLASS(cl_memory_remove_chip_cmd, cl_cmd);
 
 // History.
-CMD_TEXTS_CLASS(cl_hist_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_info_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_clear_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_list_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_info_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_clear_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_list_cmd, cl_cmd);
 
 // Variables, and a retired command.
 UC_CMD_CLASS(cl_var_cmd, cl_cmd);

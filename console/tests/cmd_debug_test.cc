@@ -44,7 +44,8 @@ std::string bytes_of(const std::string &path)
 }
 
 // 0xC000: COP off, a stack, A = 5, then five passes of the loop at 0xC00D
-// (INC 0x0800 at 0xC00D, DBNE A at 0xC010), BGND at 0xC013.
+// (INC 0x0800 at 0xC00D, DBNE A at 0xC010), BGND at 0xC013; at 0xC014 X =
+// 1000 and a DBNE X onto itself at 0xC017.
 const char *const loop_source = R"(
         .text
 start:  movb  #0, 0x3c
@@ -53,6 +54,9 @@ start:  movb  #0, 0x3c
         clr   0x0800
 loop:   inc   0x0800
         dbne  a, loop
+        bgnd
+spin:   ldx   #1000
+self:   dbne  x, self
         bgnd
 )";
 
@@ -541,5 +545,55 @@ TEST_P(Timers, CountingAndPresets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Timers, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
+
+namespace {
+
+class History : public ::testing::TestWithParam<core>
+{};
+
+TEST_P(History, OneEntryPerRepeatedAddress)
+{
+  on_loop s(GetParam());
+  s.run("history clear");
+  const std::string empty = s.run("history information");
+  EXPECT_EQ(empty, "len: 10000\nused: 0\ninsts: 0\n");
+  EXPECT_EQ(s.run("history"), "");
+  EXPECT_EQ(s.run("history list 5"), "");
+
+  s.run("pc 0xc014");
+  s.run("step");
+  s.run("history clear");
+  s.run("step 1000");
+  EXPECT_EQ(s.uc()->PC, 0xc01au);
+  EXPECT_EQ(s.run("info history"), "len: 10000\nused: 1\ninsts: 1000\n");
+  const std::string one = s.run("history");
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 1) << one;
+  EXPECT_TRUE(has(one, "DBNE")) << one;
+  const size_t at = one.find("(1000 times)\n");
+  ASSERT_NE(at, std::string::npos) << one;
+  EXPECT_EQ(at % 8, 0u) << one;
+  EXPECT_NE(one[at - 1], '\n');
+
+  s.run("history clear");
+  s.run("pc 0xc000");
+  s.run("step 10");   // ten different addresses: the set-up and two passes
+  EXPECT_EQ(s.run("history info"), "len: 10000\nused: 10\ninsts: 10\n");
+  const std::string all = s.run("history list 50");
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 10) << all;
+  EXPECT_EQ(s.run("history print"), all);
+  const std::string three = s.run("history list 3");
+  EXPECT_EQ(std::count(three.begin(), three.end(), '\n'), 3) << three;
+  EXPECT_TRUE(all.size() > three.size() &&
+              all.compare(all.size() - three.size(), three.size(), three) == 0)
+    << all << three;
+  EXPECT_EQ(s.run("history list 0"), "");
+  EXPECT_EQ(s.run("history list -1"), "");
+  s.run("history clear");
+  EXPECT_EQ(s.run("history information"), empty);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, History, ::testing::Values(core::da660, core::hc12));
 
 }  // namespace
