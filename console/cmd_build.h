@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "console/cmd.h"
+#include "console/cmd_args.h"
 
 // Declares the body of a level in a command class.
 #define CMD_WORK_APP int do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con) override
@@ -60,6 +61,12 @@ inline cl_cmdset *super_subset(cl_cmdset *set, const char *name, cl_cmd **found)
 inline cl_super_cmd *append_super(cl_cmdset *set, const char *name, cl_cmdset *sub)
 {
   return append_cmd(set, new cl_super_cmd(operate_on_none, name, false, sub));
+}
+
+// The integer of a number argument; a word that is not a number gives 0.
+inline int32_t number_of(cl_cmd_arg *a)
+{
+  return dynamic_cast<cl_cmd_int_arg *>(a) ? a->int_value : 0;
 }
 
 #endif

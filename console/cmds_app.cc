@@ -121,7 +121,7 @@ int cl_kill_cmd::do_work_app(cl_app *app, cl_cmdline *, cl_console_base *)
   return 1;
 }
 
-int cl_exec_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
+int cl_exec_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
 {
   if (!cmdline->syntax_match(nullptr, "s")) {
     syntax_error(con);
@@ -139,6 +139,17 @@ int cl_exec_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con
     return 0;
   }
   fclose(f);
+  if (!con)
+    return 0;
+  cl_console_base *file_con = con->exec_file(name);
+  if (!file_con)
+    return 0;
+  file_con->set_flag(CONS_NOWELCOME, true);
+  file_con->set_interactive(false);
+  if (cl_commander_base *c = app ? app->get_commander() : nullptr)
+    c->add_console(file_con);
+  else
+    delete file_con;
   return 0;
 }
 
@@ -202,12 +213,6 @@ int cl_expression_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_
   }
   con->set_color("answer");
   return 0;
-}
-
-// The integer of a number argument; a word that is not a number gives 0.
-static int32_t number_of(cl_cmd_arg *a)
-{
-  return dynamic_cast<cl_cmd_int_arg *>(a) ? a->int_value : 0;
 }
 
 int cl_jaj_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)

@@ -1,5 +1,7 @@
 // Memory configuration: chips, address spaces, decoders, bankers, banks,
 // banders, cell information, chip removal.
+#include <new>
+
 #include "console/cmdline.h"
 #include "console/cmds_uc.h"
 #include "framework/console_base.h"
@@ -71,9 +73,14 @@ int cl_memory_create_chip_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_con
     con->printf("Wrong width\n");
     return 0;
   }
-  cl_memory_chip *chip = new_memory_chip(id, t_addr(size), int(width), -1);
+  cl_memory_chip *chip = nullptr;
+  try {
+    chip = new_memory_chip(id, t_addr(size), int(width), -1);
+  } catch (const std::bad_alloc &) {
+    chip = nullptr;
+  }
   if (!chip) {
-    con->printf("Cannot allocate chip %s\n", id);
+    con->printf("Not enough memory for chip %s\n", id);
     return 0;
   }
   uc->memchips->add_memory(chip);
@@ -112,8 +119,15 @@ int cl_memory_create_addressspace_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline
     con->printf("Wrong width\n");
     return 0;
   }
-  cl_address_space *space = new cl_address_space(id, t_addr(start), t_addr(size), int(width));
-  space->init();
+  cl_address_space *space = nullptr;
+  try {
+    space = new cl_address_space(id, t_addr(start), t_addr(size), int(width));
+    space->init();
+  } catch (const std::bad_alloc &) {
+    delete space;
+    con->printf("Not enough memory for address space %s\n", id);
+    return 0;
+  }
   uc->address_spaces->add_memory(space);
   space->set_uc(uc);
   return 0;

@@ -94,12 +94,6 @@ int cl_stop_cmd::do_work_sim(cl_sim *sim, cl_cmdline *, cl_console_base *con)
   return 0;
 }
 
-// The integer of a number argument; a word that is not a number gives 0.
-static int32_t number_of(cl_cmd_arg *a)
-{
-  return dynamic_cast<cl_cmd_int_arg *>(a) ? a->int_value : 0;
-}
-
 int cl_step_cmd::do_work_sim(cl_sim *sim, cl_cmdline *cmdline, cl_console_base *con)
 {
   cl_cmd_arg *count_arg = cmdline->param(0);

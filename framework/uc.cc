@@ -1044,7 +1044,11 @@ void cl_uc::record_error(cl_error *error)
 {
   if (!error)
     return;
-  errors->add(error);
+  // A full list cannot keep it.
+  if (errors->add(error) < 0) {
+    delete error;
+    return;
+  }
   error->in_instruction = executing;
   if (executing)
     error->instruction_address = instPC;

@@ -8,12 +8,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <pty.h>
 #include <unistd.h>
 
 #include "console/tests/cmd_session.h"
+#include "framework/brk.h"
 #include "framework/memory.h"
 #include "console/cmd.h"
 #include "console/cmdline.h"
+#include "console/stream.h"
 #include "framework/vars.h"
 
 namespace {
@@ -140,6 +143,17 @@ TEST_P(Running, RunToAStopAddressLeavesNoBreakpoint)
   EXPECT_EQ(s.uc()->PC, 0x100u);
 }
 
+TEST_P(Running, AFixedBreakpointAtTheStopAddressIsUsedAsItIs)
+{
+  loaded s(GetParam());
+  cl_uc *uc = s.uc();
+  uc->fbrk->add_bp(new cl_fetch_brk(uc->rom(), uc->next_brk_number(), 0xc016, 0, 1));
+  std::string out = s.run("go 0xc000 0xc016");
+  EXPECT_TRUE(has(out, "Stop at 0x00c016: (104)")) << out;
+  ASSERT_EQ(uc->fbrk->count, 1);
+  EXPECT_EQ(static_cast<cl_brk *>(uc->fbrk->at(0))->kind, 0);
+}
+
 TEST_P(Running, NextStepsOverTheCallAndLikeStepElsewhere)
 {
   loaded s(GetParam());
@@ -215,6 +229,22 @@ TEST(ApplicationCommands, JajRecordsEveryAddressInTheWorkingDirectory)
   EXPECT_TRUE(has(text, " 0x00c005\n")) << text;
 }
 
+TEST(ApplicationCommands, ExecAddsACommandFileConsoleWithoutBannerOrInteraction)
+{
+  temp_dir dir;
+  const std::string file = dir.at("s.cmd");
+  std::ofstream(file) << "quit\n";
+  cmd_session s(core::hc12);
+  const int before = s.app.commander->cons->count;
+  EXPECT_EQ(s.run("exec \"" + file + "\""), "");
+  ASSERT_EQ(s.app.commander->cons->count, before + 1);
+  cl_console_base *fc =
+    static_cast<cl_console_base *>(s.app.commander->cons->at(s.app.commander->cons->count - 1));
+  EXPECT_FALSE(fc->is_interactive());
+  EXPECT_TRUE(fc->get_flag(CONS_NOWELCOME));
+  s.app.commander->delete_console(fc);   // before the console it returns to
+}
+
 TEST(ApplicationCommands, DevExecKill)
 {
   cmd_session s(core::hc12);
@@ -246,7 +276,9 @@ TEST_P(Memory, DumpForms)
   EXPECT_TRUE(has(out, "AaA")) << out;
   EXPECT_TRUE(has(s.run("dch 0xc000 0xc00f"), "18 0b 00 00 3c")) << "";
   out = s.run("dump rom 0xc000");
-  EXPECT_TRUE(has(out, "c000")) << out;
+  EXPECT_TRUE(has(out, "c000") && has(out, "c01e") && !has(out, "c041")) << out;
+  out = s.run("dump 0xc000 0xc004");   // two code locations
+  EXPECT_TRUE(has(out, "c000") && !has(out, "c005")) << out;
   EXPECT_EQ(s.run("disassemble 1 2"), "Removed command, use \"dc\" instead\n");
   EXPECT_EQ(s.run("analyze"), "Removed command\n");
   EXPECT_TRUE(has(s.run("dump rom nosuch"), "Dump memory of specified type"));
@@ -310,6 +342,29 @@ TEST(MemoryHole, RunsOfAtLeastTheMinimumAfterTheFirstCell)
   EXPECT_EQ(s.run("hole rom 4 0"), "0xc020 4\n");
   EXPECT_EQ(s.run("hole rom 5 0"), "");
   EXPECT_EQ(s.run("hole 4"), "0xc020 4\n");
+}
+
+TEST(MemoryOnATerminal, BinaryDumpIsRefusedOnATty)
+{
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  loaded s(core::hc12);
+  cl_console *tty = new cl_console(nullptr, new_fd_io(slave, "w"), &s.app);
+  tty->set_flag(CONS_NOWELCOME, true);
+  tty->init();
+  s.app.exec_command_on(chars("dump /b rom 0 15"), tty);
+  s.app.exec_command_on(chars("echo end"), tty);
+  delete tty;
+  std::string got;
+  char buf[256];
+  while (got.find("end") == std::string::npos) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0)
+      break;
+    got.append(buf, size_t(n));
+  }
+  close(master);
+  EXPECT_EQ(got.substr(0, got.find("end")), "Error: binary format not supported on tty\n") << got;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, Memory, ::testing::Values(core::da660, core::hc12));

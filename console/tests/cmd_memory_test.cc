@@ -95,6 +95,14 @@ TEST(MemoryConfiguration, RefusalsInCheckOrderAndWhatIsMade)
   EXPECT_EQ(s.uc()->find_memory("c1"), nullptr);
 }
 
+TEST(MemoryConfiguration, AFillFarPastTheEndReportsWithoutKeepingEveryError)
+{
+  cmd_session s(core::hc12);
+  EXPECT_EQ(s.run("fill rom 0xfff0 0x1ffff 0x77"), "");
+  EXPECT_EQ(s.uc()->rom()->get(0xffff), 0x77u);
+  EXPECT_EQ(s.run("echo alive"), "alive\n");
+}
+
 TEST(MemoryConfiguration, BankerSwitchesBanksOfChips)
 {
   cmd_session s(core::hc12);
