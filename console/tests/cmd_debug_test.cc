@@ -13,6 +13,7 @@
 
 #include "console/tests/cmd_session.h"
 #include "framework/brk.h"
+#include "framework/errors.h"
 #include "framework/hw.h"
 #include "framework/memory.h"
 
@@ -595,5 +596,55 @@ TEST_P(History, OneEntryPerRepeatedAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, History, ::testing::Values(core::da660, core::hc12));
+
+}  // namespace
+
+namespace {
+
+TEST(Settings, OptionsAndErrorClasses)
+{
+  cmd_session s(core::hc12);
+  const std::string all = s.run("get option");
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.rfind(" 0. ", 0), 0u) << all;
+  const std::string xtal = s.run("get option xtal");
+  EXPECT_EQ(std::count(xtal.begin(), xtal.end(), '\n'), 1) << xtal;
+  EXPECT_TRUE(has(xtal, ". xtal(by ")) << xtal;
+  EXPECT_TRUE(has(all, xtal)) << all;
+  EXPECT_EQ(s.run("get option nosuch"), "");
+
+  EXPECT_EQ(s.run("set option 999 1"), "Option does not exist\n");
+  EXPECT_EQ(s.run("set option -1 1"), "Option does not exist\n");
+  EXPECT_EQ(s.run("set option nosuch 1"), "Option does not exist\n");
+  EXPECT_EQ(s.run("set option xtal 2000000"), "");
+  EXPECT_TRUE(has(s.run("get option xtal"), "2000000")) << s.run("get option xtal");
+  const int index = std::stoi(xtal);
+  EXPECT_EQ(s.run("set option " + std::to_string(index) + " 3000000"), "");
+  EXPECT_TRUE(has(s.run("get option xtal"), "3000000"));
+  EXPECT_EQ(s.run("set option xtal nobody 1"), "Option does not exist\n");
+
+  if (!find_error_class("memory"))
+    init_error_classes();
+  cl_error_class *memory = find_error_class("memory");
+  cl_error_class *invalid = find_error_class("invalid_address");
+  ASSERT_NE(memory, nullptr);
+  ASSERT_NE(invalid, nullptr);
+  const int was = memory->on, invalid_was = invalid->on, root_was = root_error_class()->on;
+  EXPECT_EQ(s.run("set error memory off"), "");
+  EXPECT_EQ(memory->on, 2);
+  EXPECT_EQ(s.run("set error MEMORY on"), "");
+  EXPECT_EQ(memory->on, 1);
+  EXPECT_EQ(s.run("set error memory maybe"), "Bad value (maybe)\n");
+  EXPECT_EQ(memory->on, 1);
+  EXPECT_EQ(s.run("set error nosuch on"), "Error nosuch not found\n");
+  for (const auto &[value, state] : std::vector<std::pair<const char *, int>>{
+         {"0", 2}, {"yes", 1}, {"false", 2}, {"true", 1}, {"no", 2}, {"1", 1}, {"unset", 0}})
+    EXPECT_EQ((s.run(std::string("set error memory ") + value), memory->on), state) << value;
+  EXPECT_EQ(s.run("set error non-classified unset"), "");
+  EXPECT_EQ(root_error_class()->on, root_was);
+  EXPECT_EQ(s.run("set error memory").rfind("set error error_name", 0), 0u);
+  memory->on = was;
+  invalid->on = invalid_was;
+}
 
 }  // namespace
