@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "console/app.h"
 #include "console/cmdline.h"
 #include "console/commander.h"
 #include "console/console.h"
+#include "console/licence_texts.h"
 #include "framework/errors.h"
 #include "framework/options.h"
 #include "framework/sim.h"
@@ -413,5 +415,35 @@ int cl_set_error_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base
     found->on = 2;
   else
     con->printf("Bad value (%s)\n", value);
+  return 0;
+}
+
+// The licence.
+
+namespace {
+
+void print_lines(const char *text, cl_console_base *con)
+{
+  for (const char *p = text; *p;) {
+    const char *end = strchr(p, '\n');
+    const std::string line = end ? std::string(p, end) : std::string(p);
+    con->printf("%s\n", line.c_str());
+    if (!end)
+      break;
+    p = end + 1;
+  }
+}
+
+}  // namespace
+
+int cl_show_copying_cmd::do_work(cl_cmdline *, cl_console_base *con)
+{
+  print_lines(licence_copying_text, con);
+  return 0;
+}
+
+int cl_show_warranty_cmd::do_work(cl_cmdline *, cl_console_base *con)
+{
+  print_lines(licence_warranty_text, con);
   return 0;
 }

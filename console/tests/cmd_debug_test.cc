@@ -648,3 +648,31 @@ TEST(Settings, OptionsAndErrorClasses)
 }
 
 }  // namespace
+
+namespace {
+
+
+TEST(Licence, CopyingAndWarrantyAreThePublishedSections)
+{
+  const std::string published = bytes_of("/usr/share/common-licenses/GPL-2");
+  ASSERT_FALSE(published.empty()) << "base-files' licence copy is missing";
+  cmd_session s(core::none);
+  const std::string copying = s.run("show copying");
+  const size_t from = published.find("                    GNU GENERAL PUBLIC LICENSE\n   TERMS");
+  const std::string last = "of promoting the sharing and reuse of software generally.\n";
+  const size_t to = published.find(last);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(copying, published.substr(from, to + last.size() - from));
+  const std::string warranty = s.run("show warranty");
+  const size_t w = published.find("                            NO WARRANTY\n");
+  const std::string end = "POSSIBILITY OF SUCH DAMAGES.\n";
+  ASSERT_NE(w, std::string::npos);
+  EXPECT_EQ(warranty, published.substr(w, published.find(end) + end.size() - w));
+  EXPECT_EQ(s.run("show w"), warranty);
+  const char *root = getenv("DA660_SOURCE_DIR");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(bytes_of(std::string(root) + "/COPYING"), published);
+}
+
+}  // namespace
