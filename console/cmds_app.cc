@@ -1,11 +1,17 @@
 #include "console/cmds_app.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
 
 #include "console/app.h"
 #include "console/cmdline.h"
 #include "console/commander.h"
 #include "console/console.h"
+#include "console/licence_texts.h"
+#include "framework/errors.h"
+#include "framework/options.h"
 #include "framework/sim.h"
 
 // ------------------------------------------------------------------ texts
@@ -294,5 +300,150 @@ int cl_help_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *
       con->printf("%s\n", last_match->long_help.c_str());
   } else if (match_count == 0)
     con->printf("No such command.\n");
+  return 0;
+}
+
+// Options and error classes.
+
+namespace {
+
+const char *name_or_unknown(const char *n) { return n && *n ? n : "(unknown)"; }
+
+void print_option_line(cl_console_base *con, int i, cl_option *o)
+{
+  cl_base *creator = o->get_creator();
+  con->printf("%2d. %s(by %s): ", i, name_or_unknown(o->get_name()),
+              name_or_unknown(creator ? creator->get_name() : nullptr));
+  o->print(con);
+  con->printf(" - %s\n", o->get_help() ? o->get_help() : "");
+}
+
+const char *text_at(cl_cmdline *cmdline, int i)
+{
+  cl_cmd_arg *a = cmdline->param(i);
+  return a && a->converted.string.text ? a->converted.string.text : "";
+}
+
+}  // namespace
+
+int cl_get_option_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_options *options = app->get_options();
+  const bool named = cmdline->param(0) && cmdline->syntax_match(nullptr, "s");
+  if (cmdline->param(0) && !named)
+    syntax_error(con);
+  const char *name = named ? text_at(cmdline, 0) : nullptr;
+  for (int i = 0; i < options->count; i++) {
+    cl_option *o = options->get_option_at(i);
+    if (!o || o->is_hidden())
+      continue;
+    if (name && (!o->get_name() || strcmp(o->get_name(), name) != 0))
+      continue;
+    print_option_line(con, i, o);
+  }
+  return 0;
+}
+
+int cl_set_option_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_options *options = app->get_options();
+  auto set_by_creator = [&](const char *name, const char *creator, const char *value) {
+    const int n = options->count_named_by_creator(name, creator);
+    if (n >= 2)
+      con->printf("Ambiguous option name, use number instead\n");
+    else if (n == 0)
+      con->printf("Option does not exist\n");
+    else
+      options->get_option_by_creator_name(name, creator)->set_value_text(value);
+  };
+  if (cmdline->syntax_match(nullptr, "ns")) {
+    const int index = int(int32_t(cmdline->param(0)->converted.number));
+    cl_option *o = index >= 0 ? options->get_option_at(index) : nullptr;
+    if (!o)
+      con->printf("Option does not exist\n");
+    else
+      o->set_value_text(text_at(cmdline, 1));
+  } else if (cmdline->syntax_match(nullptr, "sss"))
+    set_by_creator(text_at(cmdline, 0), text_at(cmdline, 1), text_at(cmdline, 2));
+  else if (cmdline->syntax_match(nullptr, "ss")) {
+    const char *name = text_at(cmdline, 0);
+    const int n = options->count_named(name);
+    if (n == 0)
+      con->printf("Option does not exist\n");
+    else if (n == 1)
+      options->get_option(name)->set_value_text(text_at(cmdline, 1));
+    else
+      set_by_creator(name, name_or_unknown(con->get_name()), text_at(cmdline, 1));
+  } else {
+    syntax_error(con);
+    con->printf("Option does not exist\n");
+  }
+  return 0;
+}
+
+int cl_set_error_cmd::do_work_app(cl_app *, cl_cmdline *cmdline, cl_console_base *con)
+{
+  if (!cmdline->syntax_match(nullptr, "ss")) {
+    syntax_error(con);
+    return 0;
+  }
+  const char *name = text_at(cmdline, 0);
+  const char *value = text_at(cmdline, 1);
+  cl_error_class *found = nullptr;
+  cl_list *classes = registered_error_classes();
+  for (int i = 0; classes && i < classes->count && !found; i++) {
+    cl_error_class *c = static_cast<cl_error_class *>(classes->at(i));
+    if (c && c->get_name() && strcasecmp(c->get_name(), name) == 0)
+      found = c;
+  }
+  if (!found) {
+    con->printf("Error %s not found\n", name);
+    return 0;
+  }
+  const size_t len = strlen(value);
+  const char first = value[0], second = len >= 2 ? value[1] : 0;
+  if (first && strchr("uU-?", first)) {
+    if (found->parent_class())
+      found->on = 0;
+  } else if (first && strchr("1tTyY", first))
+    found->on = 1;
+  else if (second && strchr("nN", second))
+    found->on = 1;
+  else if (first && strchr("0fFnN", first))
+    found->on = 2;
+  else if (second && strchr("fF", second))
+    found->on = 2;
+  else
+    con->printf("Bad value (%s)\n", value);
+  return 0;
+}
+
+// The licence.
+
+namespace {
+
+void print_lines(const char *text, cl_console_base *con)
+{
+  for (const char *p = text; *p;) {
+    const char *end = strchr(p, '\n');
+    const std::string line = end ? std::string(p, end) : std::string(p);
+    con->printf("%s\n", line.c_str());
+    if (!end)
+      break;
+    p = end + 1;
+  }
+}
+
+}  // namespace
+
+int cl_show_copying_cmd::do_work(cl_cmdline *, cl_console_base *con)
+{
+  print_lines(licence_copying_text, con);
+  return 0;
+}
+
+int cl_show_warranty_cmd::do_work(cl_cmdline *, cl_console_base *con)
+{
+  print_lines(licence_warranty_text, con);
   return 0;
 }

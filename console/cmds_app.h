@@ -9,14 +9,44 @@
 CMD_TEXTS_CLASS(cl_conf_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_conf_objects_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_conf_types_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_copying_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_warranty_cmd, cl_cmd);
+class cl_show_copying_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK;
+};
+class cl_show_warranty_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK;
+};
 CMD_TEXTS_CLASS(cl_show_option_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_show_error_cmd, cl_cmd);
 CMD_TEXTS_CLASS(cl_show_console, cl_cmd);
-CMD_TEXTS_CLASS(cl_get_option_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_option_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_error_cmd, cl_cmd);
+class cl_get_option_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
+class cl_set_option_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
+class cl_set_error_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
 CMD_TEXTS_CLASS(cl_set_console_cmd, cl_cmd);
 
 class cl_ver_cmd : public cl_cmd

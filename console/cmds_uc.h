@@ -5,6 +5,7 @@
 #define CONSOLE_CMDS_UC_H
 
 #include "console/cmd_build.h"
+#include "framework/cells.h"
 
 #define UC_CMD_CLASS(name, base)                                                                   \
   class name : public base                                                                         \
@@ -16,13 +17,13 @@
   }
 
 // Programs, PC, reset, ticks.
-CMD_TEXTS_CLASS(cl_state_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_file_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_dl_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_check_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_pc_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_reset_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_tick_cmd, cl_cmd);
+UC_CMD_CLASS(cl_state_cmd, cl_cmd);
+UC_CMD_CLASS(cl_file_cmd, cl_cmd);
+UC_CMD_CLASS(cl_dl_cmd, cl_cmd);
+UC_CMD_CLASS(cl_check_cmd, cl_cmd);
+UC_CMD_CLASS(cl_pc_cmd, cl_cmd);
+UC_CMD_CLASS(cl_reset_cmd, cl_cmd);
+UC_CMD_CLASS(cl_tick_cmd, cl_cmd);
 
 // Memory display and search.
 class cl_dump_cmd : public cl_cmd
@@ -65,25 +66,32 @@ class cl_break_cmd : public cl_cmd
 public:
   using cl_cmd::cl_cmd;
   void init_texts() override;
+  CMD_WORK_UC;
+  virtual void make_fetch_breakpoint(cl_uc *uc, t_addr addr, int hit, const char *cond,
+                                     cl_console_base *con);
+  virtual void make_event_breakpoint(cl_uc *uc, cl_address_space *space, char op, t_addr addr,
+                                     int hit, const char *cond, cl_console_base *con);
+  virtual void make_cell_event_breakpoint(cl_uc *uc, cl_memory_cell *cell, char op, int hit,
+                                          const char *cond, cl_console_base *con);
   int kind = 0;   // of the breakpoints it makes: 0 fixed, 1 temporary
 };
 CMD_TEXTS_CLASS(cl_tbreak_cmd, cl_break_cmd);
-CMD_TEXTS_CLASS(cl_clear_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_delete_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_commands_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_display_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_undisplay_cmd, cl_cmd);
+UC_CMD_CLASS(cl_clear_cmd, cl_cmd);
+UC_CMD_CLASS(cl_delete_cmd, cl_cmd);
+UC_CMD_CLASS(cl_commands_cmd, cl_cmd);
+UC_CMD_CLASS(cl_display_cmd, cl_cmd);
+UC_CMD_CLASS(cl_undisplay_cmd, cl_cmd);
 
 // Get, set, info, show.
-CMD_TEXTS_CLASS(cl_get_sfr_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_mem_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_set_hw_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_bp_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_reg_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_hw_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_memory_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_info_var_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_reg_cmd, cl_cmd);
+UC_CMD_CLASS(cl_get_sfr_cmd, cl_cmd);
+UC_CMD_CLASS(cl_set_mem_cmd, cl_cmd);
+UC_CMD_CLASS(cl_set_hw_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_bp_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_reg_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_hw_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_memory_cmd, cl_cmd);
+UC_CMD_CLASS(cl_info_var_cmd, cl_cmd);
+UC_CMD_CLASS(cl_show_reg_cmd, cl_cmd);
 
 // Timers: the timer the current command names.
 class cl_timer_cmd : public cl_cmd
@@ -92,18 +100,20 @@ public:
   using cl_cmd::cl_cmd;
   ~cl_timer_cmd() override;
   void init_texts() override;
+  // The id step: finds the timer the id names; 1 when the command ends.
+  CMD_WORK_UC;
   void *ticker = nullptr;
   bool as_nr = false;
   int id_nr = 0;
   char *id_str = nullptr;   // owned
 };
-CMD_TEXTS_CLASS(cl_timer_add_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_delete_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_get_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_run_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_stop_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_value_cmd, cl_timer_cmd);
-CMD_TEXTS_CLASS(cl_timer_list_cmd, cl_cmd);
+UC_CMD_CLASS(cl_timer_add_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_delete_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_get_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_run_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_stop_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_value_cmd, cl_timer_cmd);
+UC_CMD_CLASS(cl_timer_list_cmd, cl_cmd);
 
 // Memory configuration.
 UC_CMD_CLASS(cl_memory_create_chip_cmd, cl_cmd);
@@ -116,10 +126,10 @@ UC_CMD_CLASS(cl_memory_cell_cmd, cl_cmd);
 UC_CMD_CLASS(cl_memory_remove_chip_cmd, cl_cmd);
 
 // History.
-CMD_TEXTS_CLASS(cl_hist_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_info_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_clear_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_hist_list_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_info_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_clear_cmd, cl_cmd);
+UC_CMD_CLASS(cl_hist_list_cmd, cl_cmd);
 
 // Variables, and a retired command.
 UC_CMD_CLASS(cl_var_cmd, cl_cmd);
