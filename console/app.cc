@@ -65,7 +65,6 @@ cl_commander *cl_app::console_commander() { return static_cast<cl_commander *>(c
 
 void cl_app::make_command_set(cl_cmdset *) {}
 
-
 // ------------------------------------------------------------------ xt_app
 
 xt_app::~xt_app() {}

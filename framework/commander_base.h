@@ -19,11 +19,14 @@ public:
 
   virtual void add_console(cl_console_base *console);
   virtual void delete_console(cl_console_base *console);
+  // Wakes a console (its prompt shows) or puts it to sleep.
+  virtual void activate_console(cl_console_base *console);
+  virtual void deactivate_console(cl_console_base *console);
   virtual cl_console_base *output_console();
   virtual cl_console_base *get_frozen_console() { return frozen_console; }
   virtual void set_frozen_console(cl_console_base *console) { frozen_console = console; }
   // The number of consoles that keep the program alive.
-  virtual int count_consoles() { return cons->count; }
+  virtual int count_consoles();
   // Rebuilds the lists of input streams that the commander polls.
   virtual void update_active() {}
   // Lets one console with waiting input process it; true when no counted
@@ -72,6 +75,10 @@ public:
     }
     return n;
   }
+
+  // Deletes every console, the last first, each taken out of the list
+  // before it goes.
+  void delete_all_consoles();
 
   cl_app_base *app;
   cl_list *cons;

@@ -122,6 +122,13 @@ int cl_console_base::color_printf(const char *color, const char *format, ...)
   return n;
 }
 
+bool cl_console_base::accepts_input()
+{
+  if (get_flag(CONS_FROZEN) && !get_flag(CONS_INTERACTIVE))
+    return false;
+  return !get_flag(CONS_INACTIVE);
+}
+
 void cl_console_base::set_id(int new_id)
 {
   id = new_id;

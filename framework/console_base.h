@@ -9,6 +9,7 @@
 #include "framework/base.h"
 
 class cl_app_base;
+class cl_cmdset;
 class cl_f;
 
 // Console flag bits.
@@ -44,16 +45,27 @@ public:
   virtual int vprintf(const char *format, va_list ap);
   virtual int color_vprintf(const char *color, const char *format, va_list ap);
 
+  // A console reading the named command file on behalf of this one, or
+  // null (with a message on standard error).
+  virtual cl_console_base *exec_file(const char *) { return nullptr; }
   // Sends the output of the running command to the named file (mode "w"
   // or "a") until end_redirection.
   virtual void redirect_output(const char *, const char *) {}
   virtual void end_redirection() {}
+  virtual bool is_tty() { return false; }
+  virtual bool input_at_eof() { return false; }
+  virtual bool has_input() { return false; }
+  // -1 the input ended (or Ctrl-C), 0 no complete line yet, 1 a line waits.
+  virtual int read_line() { return 0; }
   // Forgets the streams without closing them.
   virtual void detach_io() {}
-  // The prompt comes with the console's options; the base prints none.
+  virtual void close_io(bool, bool) {}
+  virtual void replace_io(bool, cl_f *, cl_f *) {}
+  virtual void print_banner() {}
+  // 0 to go on, non-zero when the commander must delete the console.
+  virtual int process_input(cl_cmdset *) { return 0; }
+  virtual bool input_is_console() { return false; }
   virtual void print_prompt() {}
-  virtual bool has_input() { return false; }
-  virtual chars read_line() { return chars(); }
   // The value once per letter of the format (none or empty: the option
   // "expression_format"), one line each.
   virtual void print_expression_result(int32_t value, const char *fmt);
@@ -85,6 +97,18 @@ public:
   virtual void set_flag(int flag, bool on);
   virtual bool get_flag(int flag) { return (flags & flag) != 0; }
   virtual int get_flag_word() { return flags; }
+  virtual void set_prompt(const char *) {}
+  // False while frozen by a run it cannot stop, or while suspended.
+  virtual bool accepts_input();
+  // Whether the console keeps the program running.
+  virtual bool counted() { return keeps_alive != 0; }
+  virtual void set_interactive(bool on) { set_flag(CONS_INTERACTIVE, on); }
+  virtual bool is_interactive() { return get_flag(CONS_INTERACTIVE); }
+  virtual bool is_frozen() { return get_flag(CONS_FROZEN); }
+  virtual bool set_line_editing(bool) { return false; }
+  virtual int input_fd() { return -1; }
+
+  int keeps_alive = 0;
 
   cl_app_base *app;
 

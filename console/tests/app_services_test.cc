@@ -25,7 +25,9 @@ TEST(Application, NameAndInitialState)
     ASSERT_NE(unnamed.stdout_console, nullptr);
     EXPECT_TRUE(unnamed.stdout_console->get_flag(CONS_NOWELCOME));
     EXPECT_FALSE(unnamed.stdout_console->get_flag(CONS_INTERACTIVE));
-    EXPECT_EQ(unnamed.commander->count_consoles(), 0);   // the standard output console is not added
+    // The standard console alone: the standard output console is not added.
+    EXPECT_EQ(unnamed.commander->count_consoles(), 1);
+    EXPECT_EQ(unnamed.commander->standard_console, unnamed.commander->cons->at(0));
     EXPECT_EQ(unnamed.commander->output_console(), unnamed.stdout_console);
   }
   EXPECT_EQ(current_application, nullptr);

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "console/app.h"
@@ -134,11 +135,20 @@ TEST(OutputFormats, ColourDecisionOverFilePipeAndTerminal)
     cl_console con(nullptr, new_fd_io(slave, "w"), &app);
     con.color_printf("error", "x");
     con.set_color("result");
-    char buf[64] = {};
-    ssize_t n = read(master, buf, sizeof buf - 1);
-    EXPECT_GT(n, 0);
-    EXPECT_NE(std::string(buf).find("\033[0m"), std::string::npos);
-    EXPECT_NE(std::string(buf).find('x'), std::string::npos);
+    // Consoles on the terminal above reset it as they end: read past that.
+    std::string got;
+    char buf[64];
+    while (got.find('x') == std::string::npos) {
+      struct pollfd pf = { master, POLLIN, 0 };
+      if (poll(&pf, 1, 2000) <= 0)
+        break;
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0)
+        break;
+      got.append(buf, size_t(n));
+    }
+    EXPECT_NE(got.find("\033[0m"), std::string::npos) << got;
+    EXPECT_NE(got.find('x'), std::string::npos) << got;
   }
   fclose(file);
   close(p[0]);

@@ -66,7 +66,6 @@ TEST(ConsoleOutput, CommanderRoutesGeneralAndDebugOutput)
   cl_commander *commander = new cl_commander(&app, nullptr);
   app.commander = commander;
   cl_commander &c = *commander;
-  c.init();
   cl_console_sout *plain = new cl_console_sout(&app);
   cl_console_sout *debug = new cl_console_sout(&app);
   cl_console_sout *sleeping = new cl_console_sout(&app);

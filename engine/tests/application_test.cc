@@ -13,6 +13,9 @@
 #include "framework/tests/test_support.h"
 #include "framework/uc.h"
 #include "mcu/controller.h"
+#include "platform/descriptors.h"
+#include "framework/stream.h"
+#include "framework/commander_base.h"
 
 namespace {
 
@@ -65,6 +68,14 @@ TEST(EngineApplication, ThreePowerOnsInOneProcessAreAlikeAndSilent)
     EXPECT_NE(dynamic_cast<cl_gui *>(app->sim->gui), nullptr);
     ASSERT_NE(dynamic_cast<xt_cpu *>(app->sim->uc()), nullptr);
     EXPECT_EQ(app->sim->state, 0u);
+    // One console, on the null device both ways; no standard console.
+    ASSERT_EQ(app->commander->cons->count, 1);
+    auto *con = static_cast<cl_console_base *>(app->commander->cons->at(0));
+    ASSERT_NE(con->input(), nullptr);
+    ASSERT_NE(con->output(), nullptr);
+    EXPECT_TRUE(descriptor_is_null_device(con->input()->file_id));
+    EXPECT_TRUE(descriptor_is_null_device(con->output()->file_id));
+    EXPECT_EQ(app->commander->standard_console, nullptr);
     std::string listing = option_listing(app->options);
     if (power_on == 0)
       first_options = listing;

@@ -260,12 +260,11 @@ struct tagged_console : cl_console_base
   }
   void set_color(const char *color) override { text += std::string("{=") + color + "}"; }
   bool has_input() override { return !waiting.empty(); }
-  chars read_line() override
+  int read_line() override
   {
-    chars l(waiting.front().c_str());
     text += "<read " + waiting.front() + ">";
     waiting.pop_front();
-    return l;
+    return 1;
   }
   void print_expression_result_fmt(uint32_t value, const chars &fmt) override
   {
