@@ -5,6 +5,7 @@
 
 #include "console/cmdline.h"
 #include "console/stream.h"
+#include "console/vcd.h"
 #include "framework/app_base.h"
 #include "framework/console_base.h"
 #include "framework/memory.h"
@@ -407,5 +408,7 @@ cl_hw *new_console_hw(cl_uc *uc, const char *kind)
 {
   if (kind && strcmp(kind, "simif") == 0)
     return new cl_simulator_interface(uc);
+  if (kind && strcmp(kind, "vcd") == 0)
+    return new cl_vcd(uc, 0, "vcd");
   return nullptr;
 }

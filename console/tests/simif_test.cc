@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/simif.h"
 #include "console/tests/app_support.h"
+#include "console/tests/hc12_app.h"
 #include "cpu/hc12.h"
 #include "cpu/tests/asm_run.h"
 #include "framework/memory.h"
@@ -22,13 +23,6 @@
 namespace {
 
 const t_addr channel = 0x0400;
-
-class hc12_sim : public cl_sim
-{
-public:
-  using cl_sim::cl_sim;
-  cl_uc *create_controller() override { return new cl_m68hc12(this); }
-};
 
 std::string temp_path(const std::string &tag)
 {
