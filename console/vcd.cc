@@ -1,9 +1,13 @@
 #include "console/vcd.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <ctime>
 
+#include "console/app.h"
 #include "console/cmdline.h"
 #include "framework/app_base.h"
 #include "framework/console_base.h"
@@ -43,6 +47,11 @@ cl_vcd::~cl_vcd()
 {
   if (fd)
     fclose(fd);
+  delete_vars();
+}
+
+void cl_vcd::delete_vars()
+{
   while (vars) {
     cl_vcd_var *v = vars;
     vars = v->next;
@@ -128,6 +137,8 @@ void cl_vcd::del_var(cl_console_base *con, cl_memory_cell *c, int low, int high)
 }
 
 namespace {
+
+bool unit_of(const char *u, double *seconds);
 
 // The cell at the address; null, with the message, outside the space.
 cl_memory_cell *cell_in_range(cl_console_base *con, cl_address_space *as, t_addr a)
@@ -222,6 +233,14 @@ void cl_vcd::write_values()
   fflush(fd);
 }
 
+bool cl_vcd::open_file(cl_console_base *con, const char *fmode)
+{
+  fd = fopen(filename.c_str(), fmode);
+  if (!fd && con)
+    con->printf("%s: %s\n", filename.c_str(), strerror(errno));
+  return fd != nullptr;
+}
+
 void cl_vcd::start(cl_console_base *con)
 {
   if (filename.empty() || filename.c_str()[0] == '|') {
@@ -229,12 +248,8 @@ void cl_vcd::start(cl_console_base *con)
       con->printf("Piped output (e.g. to gtkwave) is not supported on this platform\n");
     return;
   }
-  fd = fopen(filename.c_str(), "w");
-  if (!fd) {
-    if (con)
-      con->printf("%s: %s\n", filename.c_str(), strerror(errno));
+  if (!open_file(con, "w"))
     return;
-  }
   const double now = sim_time();
   time_origin += now;
   event_time += now;
@@ -287,6 +302,13 @@ void cl_vcd::start(cl_console_base *con)
 void cl_vcd::pause(cl_console_base *con)
 {
   paused = true;
+  if (mode >= 0) {
+    if (con)
+      con->printf("Paused\n");
+    pause_start = sim_time();
+    on = false;
+    return;
+  }
   if (con) {
     if (pause_limit >= 0)
       con->printf("Paused (pause limit %.15f s)\n", pause_limit);
@@ -315,6 +337,13 @@ void cl_vcd::unpause(cl_console_base *con)
   if (con)
     con->printf("Unpaused\n");
   const double t = sim_time();
+  if (mode >= 0) {
+    time_origin += t - pause_start;
+    event_time += t - pause_start;
+    paused = false;
+    on = true;
+    return;
+  }
   const double length = t - pause_start;
   const double counted = pause_limit >= 0 && pause_limit < length ? pause_limit : length;
   time_origin += length - counted;
@@ -339,16 +368,185 @@ void cl_vcd::stop()
     }
     on = false;
     time_origin = event_time = 0;
+    if (mode >= 0)
+      delete_vars();
     if (!vars)
       next_id = '!';
   }
   started = paused = false;
 }
 
+bool cl_vcd::read_word(int max)
+{
+  int c;
+  while ((c = fgetc(fd)) != EOF && (c == ' ' || c == '\n' || c == '\r' || c == '\t'))
+    ;
+  if (c == EOF)
+    return false;
+  int n = 0;
+  for (; c != EOF && c != ' ' && c != '\n' && c != '\r' && c != '\t'; c = fgetc(fd))
+    if (n < max)
+      word[n++] = char(c);
+  word[n] = 0;
+  return true;
+}
+
+void cl_vcd::add_input_var(cl_console_base *con, char aid, int width, const char *ref)
+{
+  const std::string text = std::string("x ") + ref;
+  cl_cmdline line(dynamic_cast<cl_app *>(current_application), text.c_str(), con);
+  line.init();
+  if (line.param_count() != 1) {
+    if (con)
+      con->printf("Unable to interpret %s, ignoring\n", ref);
+    return;
+  }
+  cl_cmd_arg *a = line.param(0);
+  if (a->as_bit(uc)) {
+    cl_memory *m = a->converted.bit.mem;
+    if (!m || !m->is_address_space()) {
+      if (con)
+        con->printf("Unable to interpret %s as a memory/bit reference in an address space\n", ref);
+      return;
+    }
+    const int low = a->converted.bit.low < 0 ? 0 : a->converted.bit.low;
+    add_var(con, aid, static_cast<cl_address_space *>(m)->get_cell(a->converted.bit.address),
+            low + width - 1, low);
+  } else if (a->as_cell(uc))
+    add_var(con, aid, a->converted.cell, width - 1, 0);
+  else if (con)
+    con->printf("Unable to interpret %s as a memory/bit reference\n", ref);
+}
+
+void cl_vcd::read_header(cl_console_base *con)
+{
+  int state = 0, width = 0;
+  char id = 0;
+  while (read_word(61)) {
+    if (strcmp(word, "$end") == 0) {
+      state = 0;
+      continue;
+    }
+    switch (state) {
+    case 0:
+      if (word[0] == '#') {
+        event_time = timescale * strtod(word + 1, nullptr) + time_origin;
+        return;
+      }
+      if (strcmp(word, "$timescale") == 0)
+        state = 2;
+      else if (strcmp(word, "$dumpvars") == 0)
+        state = 3;
+      else if (strcmp(word, "$var") == 0)
+        state = 4;
+      break;
+    case 2: {
+      const char *unit = word;
+      if (isdigit((unsigned char)word[0])) {
+        char *rest = nullptr;
+        timescale = strtod(word, &rest);
+        unit = rest;
+        if (!*unit)
+          break;
+      }
+      double u = 1;
+      unit_of(unit, &u);
+      timescale *= u;
+      break;
+    }
+    case 3: break;
+    case 4: state = strcmp(word, "wire") == 0 ? 5 : 8; break;
+    case 5: width = int(strtol(word, nullptr, 0)); state = 6; break;
+    case 6: id = word[0]; state = 7; break;
+    case 7: add_input_var(con, id, width, word); state = 8; break;
+    default: break;
+    }
+  }
+}
+
+void cl_vcd::start_input(cl_console_base *con)
+{
+  if (filename.empty()) {
+    if (con)
+      con->printf("No file specified\n");
+    return;
+  }
+  if (!open_file(con, "r"))
+    return;
+  delete_vars();
+  const double origin = time_origin;
+  event_time = -1;
+  read_header(con);
+  const double now = sim_time();
+  time_origin = origin + now;
+  event_time = event_time < 0 ? time_origin : event_time + now;
+  started = true;
+  paused = false;
+  on = true;
+}
+
+namespace {
+
+// How far a lies below b, in units in the last place.
+int64_t ulps_below(double a, double b)
+{
+  int64_t ia, ib;
+  memcpy(&ia, &a, sizeof ia);
+  memcpy(&ib, &b, sizeof ib);
+  return ib - ia;
+}
+
+}  // namespace
+
+void cl_vcd::apply(char aid, t_mem value)
+{
+  for (cl_vcd_var *v = vars; v; v = v->next)
+    if (v->id == aid) {
+      cl_memory_cell *c = v->var_cell();
+      const double saved = uc->ticks->time;
+      uc->ticks->time = event_time;
+      c->write((c->get() & ~v->bit_mask) | ((value << v->bitnr_low) & v->bit_mask));
+      uc->ticks->time = saved;
+      return;
+    }
+}
+
 int cl_vcd::tick(int)
 {
-  if (started && paused && pause_limit >= 0 && sim_time() - pause_start >= pause_limit)
-    on = false;
+  if (mode < 0) {
+    if (started && paused && pause_limit >= 0 && sim_time() - pause_start >= pause_limit)
+      on = false;
+    return 0;
+  }
+  if (!started || !fd || paused)
+    return 0;
+  const double t = sim_time();
+  bool applied = false;
+  while (ulps_below(event_time, t) > 100000) {
+    if (!read_word(63)) {
+      on = false;
+      break;
+    }
+    if (word[0] == '#') {
+      event_time = timescale * strtod(word + 1, nullptr) + time_origin;
+      continue;
+    }
+    if ((word[0] == '0' || word[0] == '1') && word[1]) {
+      apply(word[1], word[0] == '1');
+      applied = true;
+    } else if (word[0] == 'b' || word[0] == 'B') {
+      t_mem v = 0;
+      for (const char *d = word + 1; *d; d++)
+        v = (v << 1) | (*d == '1');
+      if (read_word(63)) {
+        apply(word[0], v);
+        applied = true;
+      }
+    } else if (word[0] == 'r' || word[0] == 'R')
+      read_word(63);   // a real value: skipped like x and z
+  }
+  if (applied && break_on_events && uc)
+    uc->break_request = true;
   return 0;
 }
 
@@ -455,8 +653,9 @@ bool cl_vcd::set_cmd(cl_cmdline *cmdline, cl_console_base *con)
   }
   if (n == 2 && cmdline->syntax_match(uc, "ss")) {
     const char *name = p(1)->converted.string.text;
-    const bool mod = starts(k, "mod"), out = starts(k, "out") || starts(k, "file");
-    if (!mod && !out)
+    const bool mod = starts(k, "mod"), out = starts(k, "out") || starts(k, "file"),
+               in = starts(k, "in") && strcmp(k, "info") != 0;
+    if (!mod && !out && !in)
       return false;
     if (started) {
       if (con)
@@ -469,6 +668,11 @@ bool cl_vcd::set_cmd(cl_cmdline *cmdline, cl_console_base *con)
           con->printf("Name missing\n");
       } else
         modul = name;
+    } else if (in) {
+      mode = 0;
+      filename = name ? name : "";
+      if (filename.empty() && con)
+        con->printf("Name missing\n");
     } else {
       mode = -1;
       filename = name ? name : "";
@@ -484,7 +688,7 @@ bool cl_vcd::set_cmd(cl_cmdline *cmdline, cl_console_base *con)
     }
   } else if (strcmp(k, "start") == 0 || starts(k, "re")) {
     if (!started)
-      start(con);
+      mode < 0 ? start(con) : start_input(con);
     else if (paused)
       unpause(con);
   } else if (starts(k, "paus")) {
@@ -538,9 +742,25 @@ void cl_vcd::print_info(cl_console_base *con)
   con->printf("  Paused:     %s\n", paused ? "YES" : "no");
   if (!(current_application && current_application->is_quiet()))
     con->printf("  File:       %s\n", filename.empty() ? "(none)" : filename.c_str());
-  con->printf("  Mode:       output\n");
   const double s = timescale;
-  if (timescale_set)
+  if (mode >= 0) {
+    con->printf("  Mode:       input\n");
+    con->printf("  Break:      %s\n", break_on_events ? "enabled" : "disabled");
+    if (s >= 0.001)
+      con->printf("  Time scale: %.0f ms\n", s * 1000);
+    else if (s >= 1e-6)
+      con->printf("  Time scale: %.0f us\n", s * 1e6);
+    else if (s >= 1e-9)
+      con->printf("  Time scale: %.0f ns\n", s * 1e9);
+    else if (s >= 1e-12)
+      con->printf("  Time scale: %.0f ps\n", s * 1e12);
+    else
+      con->printf("  Time scale: %.0f fs\n", s * 1e15);
+  } else
+    con->printf("  Mode:       output\n");
+  if (mode >= 0)
+    ;
+  else if (timescale_set)
     con->printf("  Time scale: %ld %s\n", unit_count, unit_name.c_str());
   else if (s == 0)
     con->printf("  Time scale: auto set on start\n");
@@ -555,7 +775,7 @@ void cl_vcd::print_info(cl_console_base *con)
   else
     con->printf("  Time scale: %.0f ms\n", s * 0.001);
   con->printf("  Start time: %.15f s\n", time_origin);
-  con->printf("  Last event: %.15f s\n", event_time);
+  con->printf("  %s event: %.15f s\n", mode < 0 ? "Last" : "Next", event_time);
   con->printf("  Pause time: ");
   if (pause_limit >= 0)
     con->printf("%.15f s", pause_limit);

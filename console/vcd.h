@@ -50,6 +50,7 @@ public:
   void del_var(cl_console_base *con, cl_memory *m, t_addr a, int high, int low);
 
   void start(cl_console_base *con);
+  void start_input(cl_console_base *con);
   void pause(cl_console_base *con);
   void unpause(cl_console_base *con);
   void stop();
@@ -77,8 +78,17 @@ public:
   bool break_on_events;
   cl_vcd_var *vars;
   char next_id;
+  char word[64];
 
 private:
+  bool open_file(cl_console_base *con, const char *fmode);
+  void delete_vars();
+  // The next word of the input file, cut after max characters; false at
+  // its end.
+  bool read_word(int max);
+  void read_header(cl_console_base *con);
+  void add_input_var(cl_console_base *con, char aid, int width, const char *ref);
+  void apply(char aid, t_mem value);
   void write_values();
   void write_value(cl_vcd_var *v, t_mem value);
 };

@@ -32,7 +32,7 @@ struct Vcd : ::testing::Test
   Vcd() : m({ "x", "-q", "-X", "16M" }), file(::testing::TempDir() + "vcd_" + std::to_string(getpid()) + ".vcd")
   {
     vcd = dynamic_cast<cl_vcd *>(m.uc()->find_hw_by_name("vcd", nullptr));
-    for (t_addr a = 0x2000; a < 0x2100; a++)
+    for (t_addr a = 0x2000; a < 0x2200; a++)
       m.uc()->rom()->set(a, 0);
   }
   ~Vcd() override { remove(file.c_str()); }
@@ -273,6 +273,91 @@ TEST_F(Vcd, PauseLongerThanTheLimitIsShortened)
                       "$dumpon\nb00000001 !\n$end\n#3000000000\nb00000010 !\n"),
             std::string::npos)
     << text;
+}
+
+// Records the simulated time and value of every write to its cell.
+struct write_recorder : cl_memory_operator
+{
+  write_recorder(cl_memory_cell *c, cl_uc *u) : cl_memory_operator(c), uc(u) {}
+  t_mem write(t_mem v) override
+  {
+    seen.emplace_back(uc->ticks->time, v);
+    return v;
+  }
+  cl_uc *uc;
+  std::vector<std::pair<double, t_mem>> seen;
+};
+
+// A dump rewritten by the waveform tools replays into other cells at its
+// stamped times.
+TEST_F(Vcd, InputReplaysTheToolsRewriteIntoOtherCells)
+{
+  cl_uc *uc = m.uc();
+  cl_address_space *rom = uc->rom();
+  set("add rom 0x2000");
+  set("add rom 0x2001 3");
+  set("output \"" + file + "\"");
+  set("start");
+  const double t0 = uc->ticks->time;
+  uc->ticks->time = t0 + 1e-6;
+  rom->write(0x2000, 5);
+  uc->ticks->time = t0 + 2e-6;
+  rom->write(0x2001, 8);
+  uc->ticks->time = t0 + 3e-6;
+  rom->write(0x2000, 7);
+  set("stop");
+  ASSERT_EQ(system(("vcd2fst " + file + " " + file + ".fst > /dev/null 2>&1").c_str()), 0);
+  std::string back = run_tool("fst2vcd " + file + ".fst 2>/dev/null");
+  remove((file + ".fst").c_str());
+  for (auto [from, to] : { std::pair<std::string, std::string>{ "rom_0x2000", "rom[0x2100]" },
+                           { "rom_0x2001.3", "rom[0x2101].3" } }) {
+    size_t at = back.find(" " + from + " ");
+    ASSERT_NE(at, std::string::npos) << back;
+    back.replace(at + 1, from.size(), to);
+  }
+  const std::string replay = file + ".in.vcd";
+  std::ofstream(replay) << back;
+  write_recorder whole(rom->get_cell(0x2100), uc), bit(rom->get_cell(0x2101), uc);
+  rom->get_cell(0x2100)->append_operator(&whole);
+  rom->get_cell(0x2101)->append_operator(&bit);
+  EXPECT_EQ(set("input \"" + replay + "\""), "");
+  EXPECT_EQ(set("start"), "");
+  EXPECT_TRUE(vcd->on);
+  int items = 0;
+  for (cl_vcd_var *v = vcd->vars; v; v = v->next)
+    items++;
+  EXPECT_EQ(items, 2);
+  const double start = uc->ticks->time;
+  const std::vector<uint8_t> code = hc12_test::assemble("        bra   .\n");
+  m.load(0x1000, code);
+  uc->PC = 0x1000;
+  m.run(40);   // 120 cycles: 7.5 us
+  EXPECT_FALSE(vcd->on);   // the file has ended
+  rom->get_cell(0x2100)->remove_operator(&whole);
+  rom->get_cell(0x2101)->remove_operator(&bit);
+  ASSERT_EQ(whole.seen.size(), 3u);
+  ASSERT_EQ(bit.seen.size(), 2u);
+  const double at[] = { 0, 1e-6, 3e-6 };
+  const t_mem values[] = { 0, 5, 7 };
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(whole.seen[i].first - start, at[i], 1e-12) << i;
+    EXPECT_EQ(whole.seen[i].second, values[i]) << i;
+  }
+  EXPECT_NEAR(bit.seen[1].first - start, 2e-6, 1e-12);
+  EXPECT_EQ(bit.seen[1].second, 8u);
+  EXPECT_EQ(rom->get(0x2100), 7u);
+  // Stopping deletes the items; break on events stops the run at the next
+  // fetch after a change.
+  set("stop");
+  EXPECT_EQ(vcd->vars, nullptr);
+  EXPECT_EQ(set("break"), "Break on events enabled\n");
+  set("start");
+  uc->PC = 0x1000;
+  m.run(40);
+  EXPECT_FALSE(m.sim->running());
+  EXPECT_LT(uc->ticks->time - start, 1e-6 + 7.5e-6);
+  set("stop");
+  remove(replay.c_str());
 }
 
 }  // namespace
