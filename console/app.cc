@@ -3,6 +3,7 @@
 #include "console/cmd.h"
 #include "console/commander.h"
 #include "console/console.h"
+#include "console/simif.h"
 #include "console/stream.h"
 #include "framework/cells.h"
 #include "framework/loaders.h"
@@ -22,6 +23,7 @@ cl_app::cl_app()
   // The framework opens program and symbol files through the console's
   // streams.
   file_io_opener = new_file_io;
+  hw_maker = new_console_hw;
 }
 
 cl_app::~cl_app()

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "console/app.h"
+#include "console/rgdb.h"
 #include "console/stream.h"
 #include "platform/descriptors.h"
 
@@ -91,6 +92,9 @@ int cl_commander::init()
 
   if (port_number_option->get_option())
     add_console(new cl_listen_console(port_number_option->get_int(), app));
+
+  if (cl_app *a = dynamic_cast<cl_app *>(app); a && a->debugger_port > 0)
+    add_console(new cl_rgdb_listener(a->debugger_port, app, app->sim));
 
   const char *con_on = console_on_option->get_option() ? console_on_option->get_string() : nullptr;
   if (con_on && *con_on) {

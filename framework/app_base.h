@@ -12,8 +12,9 @@ class cl_commander_base;
 class cl_console_base;
 class cl_options;
 class cl_sim;
-class cl_uc;
 class cl_cmdset;
+class cl_hw;
+class cl_uc;
 
 class cl_app_base : public cl_base
 {
@@ -53,6 +54,12 @@ public:
   virtual bool black_and_white();
 
   cl_commander_base *get_commander() { return commander; }
+
+  // Makes the elements of the console level by kind ("simif", "vcd") for
+  // the controller's factory; null (or a null answer) leaves the
+  // framework's own.
+  cl_hw *(*hw_maker)(cl_uc *uc, const char *kind);
+
   cl_options *get_options() { return options; }
   // The value of the boolean option of that name; false when there is none.
   bool bool_option(const char *option_name);

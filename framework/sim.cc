@@ -172,7 +172,7 @@ void cl_sim::stop(int reason)
   state &= ~unsigned(SIM_GO | SIM_EMU);
   stop_at = host_seconds();
   if (simif)
-    simif->cfg_set(cl_simulator_interface::cfg_reason, t_mem(reason));
+    simif->cfg_set(SIMIF_CFG_REASON, t_mem(reason));
   if (reason == resBREAKPOINT && controller) {
     if (cl_fetch_brk *b = controller->breakpoint_at(controller->PC)) {
       if (con && option_on(app_option("beep_break")))
@@ -271,18 +271,18 @@ void cl_sim::print_report(cl_console_base *con, int reason, int32_t run_ticks)
 
 // ------------------------------------------------------------- stand-ins
 
-cl_simulator_interface::cl_simulator_interface(cl_uc *auc)
+cl_simif_standin::cl_simif_standin(cl_uc *auc)
   : cl_hw(auc, 128, 0, "simif"), commands(new cl_list(2, 2, "sif_commands"))
 {
 }
 
-cl_simulator_interface::~cl_simulator_interface()
+cl_simif_standin::~cl_simif_standin()
 {
   commands->free_all();
   delete commands;
 }
 
-const char *cl_simulator_interface::cfg_help(t_addr index)
+const char *cl_simif_standin::cfg_help(t_addr index)
 {
   static const char *const help[] = {
     "Turn simif on/off (bool, RW)",
@@ -306,16 +306,16 @@ const char *cl_simulator_interface::cfg_help(t_addr index)
 
 // Cell 0 is the on flag; the stop reason refuses writes; the others are
 // plain storage until the interface's own class comes.
-t_mem cl_simulator_interface::cfg_write(cl_memory_cell *cell, int index, t_mem *val)
+t_mem cl_simif_standin::cfg_write(cl_memory_cell *cell, int index, t_mem *val)
 {
   if (index == 0)
     return cl_hw::cfg_write(cell, index, val);
-  if (index == cfg_reason && val)
+  if (index == SIMIF_CFG_REASON && val)
     *val = cell->get();
   return cell->get();
 }
 
-int cl_vcd::init()
+int cl_vcd_standin::init()
 {
   cl_hw::init();
   on = false;

@@ -78,16 +78,19 @@ private:
   void print_report(cl_console_base *con, int reason, int32_t run_ticks);
 };
 
-// Stand-ins for the simulator interface and the value-change tracer until
-// their own classes come: the kinds, names and configuration cells that
-// the simulator and the controller's factory rely on.
-class cl_simulator_interface : public cl_hw
+// The simulator interface's configuration cell that holds the last stop
+// code.
+enum { SIMIF_CFG_REASON = 5 };
+
+// Stand-ins for the simulator interface and the value-change tracer, made
+// by the controller's factory when the application makes none of its own
+// (a program without the console): the kinds, names and configuration
+// cells that the simulator relies on.
+class cl_simif_standin : public cl_hw
 {
 public:
-  enum { cfg_reason = 5 };
-
-  cl_simulator_interface(cl_uc *auc);
-  virtual ~cl_simulator_interface();
+  cl_simif_standin(cl_uc *auc);
+  virtual ~cl_simif_standin();
 
   int cfg_size() override { return 15; }
   const char *cfg_help(t_addr index) override;
@@ -96,10 +99,10 @@ public:
   cl_list *commands;   // "sif_commands"
 };
 
-class cl_vcd : public cl_hw
+class cl_vcd_standin : public cl_hw
 {
 public:
-  cl_vcd(cl_uc *auc, int aid, int anumber, const char *aname) : cl_hw(auc, aid, anumber, aname) {}
+  cl_vcd_standin(cl_uc *auc, int aid, int anumber, const char *aname) : cl_hw(auc, aid, anumber, aname) {}
   // The tracer starts switched off.
   int init() override;
 };

@@ -625,10 +625,18 @@ int cl_uc::highest_hw_number()
   return n;
 }
 
+cl_hw *cl_uc::new_hw_element(const char *kind)
+{
+  cl_app_base *a = sim && sim->app ? sim->app : current_application;
+  return a && a->hw_maker ? a->hw_maker(this, kind) : nullptr;
+}
+
 void cl_uc::create_hw_elements()
 {
-  init_and_add_hw(new cl_simulator_interface(this));
-  init_and_add_hw(new cl_vcd(this, 0, 0, "vcd"));
+  cl_hw *h = new_hw_element("simif");
+  init_and_add_hw(h ? h : new cl_simif_standin(this));
+  h = new_hw_element("vcd");
+  init_and_add_hw(h ? h : new cl_vcd_standin(this, 0, 0, "vcd"));
 }
 
 // ------------------------------------------------------------ time, tickers

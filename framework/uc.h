@@ -289,6 +289,9 @@ public:
   virtual void make_variables();
   virtual void make_cpu_hw() { cpu = nullptr; }
   virtual void create_hw_elements();
+  // An element of the kind made by the application's element maker; null
+  // when it makes none.
+  virtual cl_hw *new_hw_element(const char *kind);
   // Adds the controller's console commands to the set through the
   // application; nothing without a set or an application.
   virtual void make_command_set(cl_cmdset *set);

@@ -52,7 +52,7 @@ TEST_F(Run, StepLimitEndsWithTheStepReport)
   uc().load({ 0, 0, 0, 0 });
   EXPECT_EQ(run(3), 3);
   EXPECT_EQ(app.text(), "\nStop at 0x000003: (109) stepped 3 ticks\nNo registers\nF 0x000003\n");
-  EXPECT_EQ(sim.simif->cfg_get(cl_simulator_interface::cfg_reason), 109u);
+  EXPECT_EQ(sim.simif->cfg_get(SIMIF_CFG_REASON), 109u);
   EXPECT_EQ(app.commander->get_frozen_console(), nullptr);
   EXPECT_FALSE(app.out.console.get_flag(CONS_FROZEN));
 }

@@ -10,73 +10,9 @@
 
 #include "platform/tests/peers.h"
 #include "tools/cmdsession/tests/session.h"
+#include "tools/cmdsession/tests/tcp_peer.h"
 
 namespace {
-
-// A child driver with standard input on a pipe kept open until end_input.
-struct running_session
-{
-  explicit running_session(const std::vector<std::string> &args)
-  {
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0)
-      return;
-    out = open(out_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid = spawn_session(args, p[0], out, out);
-    close(p[0]);
-    feed = p[1];
-  }
-  ~running_session()
-  {
-    end_input();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      wait_session(pid, 10);
-    }
-    if (out >= 0)
-      close(out);
-  }
-  void end_input()
-  {
-    if (feed >= 0)
-      close(feed);
-    feed = -1;
-  }
-  std::string out_path() const { return dir.at("out"); }
-  temp_dir dir;
-  pid_t pid = -1;
-  int feed = -1, out = -1;
-};
-
-// Connects, retrying while the program starts.
-int connect_retrying(int port)
-{
-  for (int i = 0; i < 500; i++) {
-    int fd = connect_to(port);
-    if (fd >= 0)
-      return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
-
-// Reads until the text arrives (or the peer closes, or 10 s pass); all
-// bytes read.
-std::string read_until(int fd, const std::string &what, std::string *all)
-{
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (all->find(what) == std::string::npos && std::chrono::steady_clock::now() < end) {
-    struct pollfd p = { fd, POLLIN, 0 };
-    if (poll(&p, 1, 100) <= 0)
-      continue;
-    char buf[512];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0)
-      break;
-    all->append(buf, size_t(n));
-  }
-  return *all;
-}
 
 void send_text(int fd, const std::string &s) { ASSERT_EQ(write(fd, s.data(), s.size()), ssize_t(s.size())); }
 
