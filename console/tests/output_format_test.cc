@@ -135,10 +135,11 @@ TEST(OutputFormats, ColourDecisionOverFilePipeAndTerminal)
     cl_console con(nullptr, new_fd_io(slave, "w"), &app);
     con.color_printf("error", "x");
     con.set_color("result");
-    // Consoles on the terminal above reset it as they end: read past that.
+    // The text and its reset may arrive in separate reads: read until both
+    // are there or nothing more comes.
     std::string got;
     char buf[64];
-    while (got.find('x') == std::string::npos) {
+    while (got.find('x') == std::string::npos || got.find("\033[0m") == std::string::npos) {
       struct pollfd pf = { master, POLLIN, 0 };
       if (poll(&pf, 1, 2000) <= 0)
         break;
