@@ -171,7 +171,7 @@ void walk_to_diagnostic_item(NativeCockpit& cockpit, std::int32_t item, std::siz
   }
 }
 
-void combined_fault_scenario(NativeCockpit& cockpit, json& result)
+void combined_fault_scenario(NativeCockpit& cockpit, json& result, ScenarioTotals* totals)
 {
   // Two sensor faults at once.
   cockpit.run = true;
@@ -188,6 +188,7 @@ void combined_fault_scenario(NativeCockpit& cockpit, json& result)
   const std::vector<std::uint8_t> before = storage_snapshot(engine_of(cockpit));
 
   // Into the menu through its two holds.
+  count_engine(cockpit, totals);
   cockpit.set_diagnostic_mode(true);
   step_until(cockpit, diagnostic_entry_steps, [&] { return cockpit.meter.mode == "diagnostic"; });
   const json& holds = cockpit.meter.holds;
@@ -222,8 +223,10 @@ void combined_fault_scenario(NativeCockpit& cockpit, json& result)
 
   // Back to normal mode.
   cockpit.diagnostic_test(false);
+  count_engine(cockpit, totals);
   cockpit.set_diagnostic_mode(false);
   require(cockpit.meter.mode == "normal" && cockpit.meter.frames != 0, "Normal mode reconnect failed");
   result["normal_after_diag"] = capture_engine(cockpit);
+  count_engine(cockpit, totals);
   cockpit.power(false, false, false);
 }

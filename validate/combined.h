@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cockpit.h"
+#include "validate/totals.h"
 
 // The external storage's 512 cells, read without side effects.
 std::vector<std::uint8_t> storage_snapshot(NativeEngine& engine);
@@ -34,5 +35,5 @@ void collect_coil_edges(CoilEdgeMap& edges, const std::deque<EngineEvent>& trace
 void walk_to_diagnostic_item(NativeCockpit& cockpit, std::int32_t item, std::size_t limit);
 
 // Adds the nine workshop keys to the image's result; starts and ends with
-// the key off.
-void combined_fault_scenario(NativeCockpit& cockpit, nlohmann::json& result);
+// the key off. The engines' cycles go into the totals when given.
+void combined_fault_scenario(NativeCockpit& cockpit, nlohmann::json& result, ScenarioTotals* totals = nullptr);

@@ -48,9 +48,10 @@ class ProbeGuard {
   DynamicsProbeState& state_;
 };
 
-json dynamics_run(NativeCockpit& cockpit, std::int32_t gear)
+json dynamics_run(NativeCockpit& cockpit, std::int32_t gear, ScenarioTotals* totals)
 {
   // Key cycle and start.
+  count_engine(cockpit, totals);
   cockpit.power(false, false, false);
   cockpit.set_control("run", true);
   cockpit.set_control("gear", 0);
@@ -219,12 +220,13 @@ json dynamics_record(std::int32_t gear, double idle_min_rpm, double idle_max_rpm
   return record;
 }
 
-json check_dynamics(NativeCockpit& cockpit)
+json check_dynamics(NativeCockpit& cockpit, ScenarioTotals* totals)
 {
   json dynamics = json::array();
   for (const std::int32_t gear : {0, 1})
-    dynamics.push_back(dynamics_run(cockpit, gear));
+    dynamics.push_back(dynamics_run(cockpit, gear, totals));
   check_load_slowed(dynamics);
+  count_engine(cockpit, totals);
   cockpit.power(false, false, false);
   return dynamics;
 }

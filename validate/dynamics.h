@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cockpit.h"
+#include "validate/totals.h"
 
 // The firmware's cut flags: bits 1 and 3 of this RAM byte, both set while a
 // cut is active.
@@ -68,5 +69,6 @@ void check_load_slowed(const nlohmann::json& dynamics);
 nlohmann::json dynamics_record(std::int32_t gear, double idle_min_rpm, double idle_max_rpm,
                                const DynamicsProbeState& state, std::uint64_t wot_start_cycle);
 
-// Both runs, gear 0 first; starts and ends with the key off.
-nlohmann::json check_dynamics(NativeCockpit& cockpit);
+// Both runs, gear 0 first; starts and ends with the key off. The engines'
+// cycles go into the totals when given.
+nlohmann::json check_dynamics(NativeCockpit& cockpit, ScenarioTotals* totals = nullptr);

@@ -63,8 +63,9 @@ void set_speed_period(NativeEngine& engine, std::uint32_t period)
   engine.speed_period = period;
 }
 
-void model_run(NativeCockpit& cockpit, const json& model, json& records)
+void model_run(NativeCockpit& cockpit, const json& model, json& records, ScenarioTotals* totals)
 {
+  count_engine(cockpit, totals);
   cockpit.power(false, false, false);
   cockpit.set_control("model", model);
   cockpit.set_control("gear", 0);
@@ -108,6 +109,7 @@ void model_run(NativeCockpit& cockpit, const json& model, json& records)
   set_speed_period(engine, 0);
   steps(cockpit, stopped_steps);
   require(cockpit.meter.speed_kmh == 0, "Stopped road input retained speed");
+  count_engine(cockpit, totals);
   cockpit.power(false, false, false);
 }
 
@@ -138,11 +140,11 @@ bool gear_engaged_input(NativeEngine& engine)
   return (pins & neutral_bit) != 0;
 }
 
-json check_gearing(NativeCockpit& cockpit)
+json check_gearing(NativeCockpit& cockpit, ScenarioTotals* totals)
 {
   json records = json::array();
   const json models = cockpit_models(cockpit.selected_image);
   for (const json& model : models)
-    model_run(cockpit, model, records);
+    model_run(cockpit, model, records, totals);
   return records;
 }

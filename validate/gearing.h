@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cockpit.h"
+#include "validate/totals.h"
 
 // The frozen crank: pitch 417, the engine speed the plant gives it.
 inline constexpr std::uint32_t gearing_crank_pitch = 417;
@@ -29,4 +30,5 @@ void check_gearing_speed(bool speed_valid, double speed_kmh, double expected_kmh
 bool gear_engaged_input(NativeEngine& engine);
 
 // Records model by model, gears 1 to 5; starts and ends with the key off.
-nlohmann::json check_gearing(NativeCockpit& cockpit);
+// The engines' cycles go into the totals when given.
+nlohmann::json check_gearing(NativeCockpit& cockpit, ScenarioTotals* totals = nullptr);

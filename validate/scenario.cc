@@ -82,11 +82,11 @@ class Ride {
   // The engine's bus cycles counted before it goes.
   void key_off()
   {
-    if (cockpit.engine)
-      totals_.bus_cycles += cockpit.engine->hw->bus_cycles;
+    count_engine(cockpit, &totals_);
     cockpit.power(false, false, false);
   }
   json capture() { return capture_engine(cockpit); }
+  ScenarioTotals* totals() { return &totals_; }
 
   NativeCockpit cockpit;
 
@@ -199,8 +199,8 @@ json image_scenario_counted(const std::filesystem::path& root, const json& entry
 
   // Full mode: engine dynamics and road-speed gearing, each from the key off.
   if (full) {
-    result["dynamics"] = check_dynamics(cockpit);
-    result["gearing"] = check_gearing(cockpit);
+    result["dynamics"] = check_dynamics(cockpit, ride.totals());
+    result["gearing"] = check_gearing(cockpit, ride.totals());
   }
 
   // Diagnostic mode.
@@ -237,6 +237,6 @@ json image_scenario_counted(const std::filesystem::path& root, const json& entry
 
   // Full mode: the workshop scenario for the images that carry it.
   if (full && is_workshop_image(entry.at("id")))
-    combined_fault_scenario(cockpit, result);
+    combined_fault_scenario(cockpit, result, ride.totals());
   return result;
 }

@@ -10,10 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-// What a scenario counts besides its report entry.
-struct ScenarioTotals {
-  std::uint64_t bus_cycles = 0;  // of the engines its own steps powered, not those of the full-mode checks
-};
+#include "validate/totals.h"
 
 // The image's report entry; throws the first failed check.
 nlohmann::json image_scenario(const std::filesystem::path& root, const nlohmann::json& entry, bool reference,
