@@ -70,6 +70,8 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
+  // Final, so that the steps below record inline.
+  void record_pc() final { record_pc_inline(); }
   // The framework's step, with the final operations above called directly.
   int do_instruction() override
   {

@@ -81,6 +81,16 @@ public:
   virtual cl_memory_cell *attach_cell(cl_memory_cell *cell);
   virtual void detach_cell(cl_memory_cell *cell);
   virtual int tick(int cycles);
+  // Whether tick is the base's, which does nothing: the function tick calls
+  // on this element against the base's (GCC's bound member functions).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  bool tick_is_empty()
+  {
+    using tick_function = int (*)(cl_hw *, int);
+    return tick_function(this->*(&cl_hw::tick)) == tick_function(&cl_hw::tick);
+  }
+#pragma GCC diagnostic pop
   virtual void reset() {}
   virtual void partner_event(cl_hw *, unsigned int, uintptr_t) {}
   virtual void inform_partners(unsigned int what, uintptr_t param);

@@ -627,18 +627,14 @@ void cl_uc::create_hw_elements()
 
 // ------------------------------------------------------------ time, tickers
 
-void cl_uc::tick_hardware(int cycles)
+void cl_uc::tick_elements(int cycles)
 {
-  int n = hws->count;
-  if (n) {
-    for (int c = 0; c < cycles; c++)
-      for (int i = 0; i < hws->count; i++) {
-        cl_hw *h = hws->hw_at(i);
-        if (h->on)
-          h->tick(1);
-      }
-  }
-  hardware_ticked(cycles);
+  for (int c = 0; c < cycles; c++)
+    for (int i = 0; i < hws->count; i++) {
+      cl_hw *h = hws->hw_at(i);
+      if (h->on)
+        h->tick(1);
+    }
 }
 
 std::atomic<uint32_t> ticker_setting_changes{ 0 };
@@ -844,17 +840,14 @@ int cl_uc::finish_reports()
   return events->count ? check_events() : 0;
 }
 
-void cl_uc::record_pc()
+void cl_uc::trace_pc()
 {
-  if ((trace_word & 1)) {
-    if (!trace_file)
-      trace_file = fopen("addr.txt", "w");
-    if (trace_file) {
-      fprintf(trace_file, "%x 0x%06x\n", unsigned(current_application ? current_application->cyc : 0), unsigned(PC));
-      fflush(trace_file);
-    }
+  if (!trace_file)
+    trace_file = fopen("addr.txt", "w");
+  if (trace_file) {
+    fprintf(trace_file, "%x 0x%06x\n", unsigned(current_application ? current_application->cyc : 0), unsigned(PC));
+    fflush(trace_file);
   }
-  hist->record();
 }
 
 // --------------------------------------------------------------- interrupts

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/app_base.h"
 #include "framework/base.h"
 #include "framework/brk.h"
 #include "framework/cells.h"
@@ -332,7 +333,13 @@ public:
   virtual void refresh_hw_displays();
 
   // Ticks and tickers
-  virtual void tick_hardware(int cycles);
+  // Inline, so that a core's finish tests the elements without a call.
+  virtual void tick_hardware(int cycles)
+  {
+    if (elements_tick()) [[unlikely]]
+      tick_elements(cycles);
+    hardware_ticked(cycles);
+  }
   virtual void hardware_ticked(int) {}
   virtual int tick(int cycles)
   {
@@ -400,11 +407,29 @@ public:
       errors->free_all();
     executing = false;
   }
-  virtual void record_pc();
+  virtual void record_pc() { record_pc_inline(); }
+  // record_pc's work, for a core's step: the trace line only while bit 0 of
+  // the trace word is set, then the history.
+  void record_pc_inline()
+  {
+    if (trace_word & 1) [[unlikely]]
+      trace_pc();
+    hist->record();
+  }
 
   // Interrupts
   virtual int report_unknown_code(t_mem code = 0);
   virtual int select_interrupt();
+  // select_interrupt's answer without a call while no source exists: the
+  // pending flag cleared, nothing taken.
+  int select_interrupt_of_sources()
+  {
+    if (it_sources->count == 0) {
+      irq_pending = false;
+      return 0;
+    }
+    return cl_uc::select_interrupt();
+  }
   virtual int irq_priority(int) { return 0; }
   virtual int program_level() { return 0; }
   virtual int accept_interrupt(it_level *il);
@@ -595,6 +620,25 @@ protected:
   }
   void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
+
+  // Whether a switched-on element has a tick of its own. An element whose
+  // tick is the base's, which does nothing, changes nothing when ticked;
+  // while none has one the cycles need no loop (nothing else can switch an
+  // element on in between).
+  bool elements_tick()
+  {
+    void *const *items = hws->item_array();
+    for (int i = 0, n = hws->count; i < n; i++) {
+      cl_hw *h = static_cast<cl_hw *>(items[i]);
+      if (h->on && !h->tick_is_empty())
+        return true;
+    }
+    return false;
+  }
+  // Every switched-on element's tick(1) once per cycle, in list order.
+  void tick_elements(int cycles);
+  // The line of record_pc in "addr.txt".
+  void trace_pc();
 
   t_mem reg_dummy;        // storage of a register cell until it is decoded
   cl_list *reg_cells;     // cells given to register_cell_var

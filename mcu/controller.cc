@@ -41,8 +41,15 @@ void xt_cpu::add_peripheral_block()
 
 void xt_cpu::tick_hardware(int cycles)
 {
-  if (!peripherals || peripherals->reference_stepping || hws->count != 1) {
+  if (!peripherals || hws->count != 1) {
     cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
+    return;
+  }
+  if (peripherals->reference_stepping) {
+    // The block alone, cycle by cycle, without the walk of the list.
+    if (cycles > 0)
+      peripherals->tick_cycles(uint32_t(cycles));
+    hardware_ticked(cycles);
     return;
   }
   if (!peripherals->model_fault && cycles > 0)

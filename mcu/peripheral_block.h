@@ -95,7 +95,9 @@ public:
   void cfg_set(t_addr index, t_mem val) override;
   t_mem cfg_get(t_addr index) override;
   const char *cfg_help(t_addr index) override;
-  int tick(int cycles) override;
+  // Final: the controller's reference path gives the block its ticks of one
+  // cycle through tick_cycles, which is this tick's work.
+  int tick(int cycles) final;
   void reset() override;
   void print_info(cl_console_base *con) override;
 
@@ -133,6 +135,24 @@ public:
   // ---------------------------------------------------------------- ports
   // The pin levels a read of a port register returns.
   uint8_t port_value(unsigned offset);
+  // The pins of ports A, P and T, which the time engine reads every exact
+  // step, inline: the data register where the direction bit is 1, the
+  // fixture byte where it is 0; on port T the output-compare channels with a
+  // pin action show their output level.
+  uint8_t port_a_pins() { return plain_port_pins(xt_reg::PORTA, xt_reg::DDRA, xt_cell::input_pa); }
+  uint8_t port_p_pins() { return plain_port_pins(xt_reg::PTP, xt_reg::DDRP, xt_cell::input_pp); }
+  uint8_t port_t_pins()
+  {
+    const uint8_t driven = xt_timer_driven_pins(reg(xt_reg::TIOS), reg(xt_reg::TCTL1), reg(xt_reg::TCTL2),
+                                                reg(xt_reg::OC7M));
+    const uint8_t pins = plain_port_pins(xt_reg::PTT, xt_reg::DDRT, xt_cell::input_pt);
+    return uint8_t((pins & ~driven) | (timer.output_levels & driven));
+  }
+  uint8_t plain_port_pins(unsigned data, unsigned direction, unsigned fixture)
+  {
+    const uint8_t out = reg(direction);
+    return uint8_t((reg(data) & out) | (cell(fixture) & ~out));
+  }
   uint8_t ports_write(unsigned offset, uint8_t value);
 
   // ------------------------------------------------ the block's registers
@@ -153,6 +173,10 @@ public:
   }
   // One bus cycle with the generators and the output-change detection.
   void exact_step();
+  // What tick(1) once per cycle does while the block is switched on, as the
+  // controller's hardware loop gives the cycles of an instruction when the
+  // block is its only element.
+  void tick_cycles(uint32_t cycles);
   // Cell 24, 25, 36 or 41 is set: the batches must stop at every edge.
   bool fixtures_active()
   {

@@ -123,8 +123,8 @@ void xt_boot_hw::pt2_speed_toggle()
 void xt_boot_hw::detect_output_changes()
 {
   xt_pulse_generators &g = generators;
-  const uint8_t a = port_value(xt_reg::PORTA);
-  const uint8_t p = port_value(xt_reg::PTP);
+  const uint8_t a = port_a_pins();
+  const uint8_t p = port_p_pins();
   if (((a ^ g.last_port_a) & pa2_pin) && (reg(xt_reg::DDRA) & pa2_pin))
     emit_event(xt_event_port_a, 2, (a & pa2_pin) ? 1 : 0);
   const uint8_t p_changed = uint8_t((p ^ g.last_port_p) & reg(xt_reg::DDRP));
@@ -135,16 +135,20 @@ void xt_boot_hw::detect_output_changes()
   g.last_port_a = a;
   g.last_port_p = p;
 
-  const uint8_t t = port_value(xt_reg::PTT);
+  const uint8_t t = port_t_pins();
   const uint8_t t_changed = uint8_t((t ^ g.last_port_t) & reg(xt_reg::TIOS));
   if (t_changed)
     for (unsigned bit = 0; bit < 8; bit++)
       if ((t_changed >> bit) & 1)
         emit_event(xt_event_output, bit, (t >> bit) & 1);
 
+  // The pins are read again only when something ran since t was read (an
+  // event's sink may write a cell or a register); otherwise they are t.
+  bool pins_touched = t_changed != 0;
   if (g.coil_countdown && --g.coil_countdown == 0) {
     drive(cell(xt_cell::input_pt), pt5_pin, true);
     timer_step(0);
+    pins_touched = true;
   }
   if (cell(xt_cell::coil_ack) && (t_changed & pt3_pin) && !(t & pt3_pin)) {
     drive(cell(xt_cell::input_pt), pt5_pin, false);
@@ -152,5 +156,5 @@ void xt_boot_hw::detect_output_changes()
     emit_event(xt_event_input, 5, 0);
     timer_step(0);
   }
-  g.last_port_t = port_value(xt_reg::PTT);
+  g.last_port_t = pins_touched ? port_t_pins() : t;
 }

@@ -218,9 +218,9 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
     if (!pins_seen) {
       // Port T against the output detection and against the timer's edge
       // detection: starting the trace takes the first's level afresh.
-      const uint8_t t = port_value(xt_reg::PTT);
-      pins_changed = port_value(xt_reg::PORTA) != generators.last_port_a ||
-                     port_value(xt_reg::PTP) != generators.last_port_p || t != generators.last_port_t ||
+      const uint8_t t = port_t_pins();
+      pins_changed = port_a_pins() != generators.last_port_a ||
+                     port_p_pins() != generators.last_port_p || t != generators.last_port_t ||
                      t != timer.previous_pins;
       pins_seen = true;
     }
@@ -243,6 +243,24 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
       pins_seen = false;
     }
     count -= uint32_t(c);
+  }
+}
+
+// With reference stepping and fixtures active each tick(1) is one exact
+// step (schedule_exactly's reference branch); otherwise it takes the whole
+// rule. The tests are made afresh every cycle: an event's sink may write a
+// cell, switch the block off or raise the model fault inside a step.
+void xt_boot_hw::tick_cycles(uint32_t cycles)
+{
+  for (; cycles; cycles--) {
+    if (!on || model_fault)
+      continue;
+    if (reference_stepping && fixtures_active()) {
+      batch_room = 0;
+      exact_step();
+    } else {
+      schedule_peripherals(1);
+    }
   }
 }
 

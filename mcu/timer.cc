@@ -75,7 +75,7 @@ uint8_t xt_boot_hw::timer_write(unsigned offset, uint8_t value)
 
 void xt_boot_hw::timer_step(uint32_t n)
 {
-  const uint8_t pins = port_value(xt_reg::PTT);
+  const uint8_t pins = port_t_pins();
   timer.levels_seen = timer.output_levels;
   if (!(reg(xt_reg::TSCR1) & ten)) {
     timer.previous_pins = pins;

@@ -17,3 +17,21 @@ struct xt_timer_state
   uint8_t previous_pins = 0;    // port T pins at the end of the previous timer step
   uint8_t levels_seen = 0;      // output levels those pins showed
 };
+
+// Bit k set where the 2-bit field k of a TCTL byte (bits 2k+1:2k) is not 0;
+// the pins of port T are read every exact step, so no loop.
+constexpr uint8_t xt_pin_actions(uint8_t tctl)
+{
+  unsigned any = (tctl | tctl >> 1) & 0x55u;   // bit 2k: field k not 0
+  any = (any | any >> 1) & 0x33u;
+  any = (any | any >> 2) & 0x0Fu;
+  return uint8_t(any);
+}
+
+// Timer channels whose pins show their output level: output compares with a
+// pin action in TCTL1/TCTL2 or under OC7M.
+constexpr uint8_t xt_timer_driven_pins(uint8_t tios, uint8_t tctl1, uint8_t tctl2, uint8_t oc7m)
+{
+  const uint8_t actions = uint8_t(xt_pin_actions(tctl2) | xt_pin_actions(tctl1) << 4);
+  return uint8_t(tios & (actions | oc7m));
+}

@@ -1,45 +1,40 @@
-// The registered images on the engine after the bench's key-on.
+// The registered images on the engine after the cockpit's key-on.
 #include <gtest/gtest.h>
 
-#include "firmware/tests/run_support.h"
+#include "engine/tests/registry_cockpit.h"
 
 namespace {
 
-using namespace firmware_run;
+using namespace cockpit_test;
+using nlohmann::json;
 
 TEST(EngineFirmware, MeterRequestAfterKeyOnIsLogged)
 {
-  for (const auto& c : one_image_per_layout()) {
-    firmware_bench bench(built_image(c.id));
-    ASSERT_NO_THROW(power_on(bench, c)) << c.id;
-    EXPECT_EQ(bench.engine.serial_log, nlohmann::json::array()) << c.id;
-    EXPECT_EQ(bench.exchange(1), (std::vector<int>{0, 0, 0, 0x39, 0x39})) << c.id;
-    EXPECT_EQ(bench.engine.serial_log,
-              (nlohmann::json::array({{{"channel", 1}, {"request", "01"}, {"reply", "00 00 00 39 39"}}})))
-        << c.id;
-    EXPECT_NE(bench.engine.reply_cycle, 0u) << c.id;
-    EXPECT_NO_THROW(bench.engine.verify_flash()) << c.id;
+  for (const char* id : {"da660-2c1-10-immo-off", "da660-5vk-1x-2008"}) {
+    NativeCockpit cockpit(build_root());
+    cockpit.select_image(registry_entry(id));
+    ASSERT_NO_THROW(cockpit.power(true)) << id;
+    NativeEngine& engine = *cockpit.engine;
+    ASSERT_EQ(engine.serial_log.size(), 2u) << id;
+    EXPECT_EQ(engine.serial_log[1], json({{"channel", 1}, {"request", "01"}, {"reply", "00 00 00 39 39"}})) << id;
+    EXPECT_NE(engine.reply_cycle, 0u) << id;
+    EXPECT_NO_THROW(engine.verify_flash()) << id;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Two engines in turn, the same image and inputs: the same run down to the
 // event digest.
 TEST(EngineFirmware, EnginesInTurnPowerOnAlike)
 {
-  const auto c = one_image_per_layout(true).front();
   std::vector<std::uint64_t> digests, counts, cycles;
   for (int i = 0; i < 2; i++) {
-    firmware_bench bench(built_image(c.id));
-    ASSERT_NO_THROW(power_on(bench, c));
-    ASSERT_NO_THROW(present_key(bench, false));
-    bench.exchange(1);
-    digests.push_back(bench.engine.event_digest);
-    counts.push_back(bench.engine.event_count);
-    cycles.push_back(bench.hw->bus_cycles);
+    NativeCockpit cockpit(build_root());
+    cockpit.select_image(registry_entry("da660-2004-2006-companion"));
+    ASSERT_NO_THROW(cockpit.power(true));
+    ASSERT_EQ(cockpit.authentication, "Key accepted");
+    digests.push_back(cockpit.engine->event_digest);
+    counts.push_back(cockpit.engine->event_count);
+    cycles.push_back(cockpit.engine->hw->bus_cycles);
   }
   EXPECT_EQ(digests[0], digests[1]);
   EXPECT_EQ(counts[0], counts[1]);

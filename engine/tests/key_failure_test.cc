@@ -248,3 +248,23 @@ TEST(KeyOnRefused, ImmobiliserAnswersOtherwise)
 }
 
 }  // namespace
+
+namespace {
+
+// The entry's "file" joins the root as it stands: an absolute path or one
+// that climbs out of the root is followed.
+TEST(KeyOn, FileResolvesAgainstTheRoot)
+{
+  crafted_root root;
+  const json written = image_entry(root);
+  std::filesystem::create_directory(root.path() / "inner");
+  for (const std::string& file : {(root.path() / "crafted.bin").string(), std::string("../crafted.bin")}) {
+    SCOPED_TRACE(file);
+    NativeCockpit cockpit(root.path() / "inner");
+    cockpit.select_image(with(written, "file", file));
+    ASSERT_NO_THROW(cockpit.power(true));
+    EXPECT_EQ(cockpit.authentication, "Disabled in BIN");
+  }
+}
+
+}  // namespace

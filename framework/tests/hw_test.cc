@@ -91,6 +91,46 @@ TEST_F(Elements, TickedWhileOn)
   EXPECT_EQ(h->ticked, 3);
 }
 
+// An element that ticks the one after it on when its cycle count reaches 2,
+// and one whose tick is the base's.
+struct switching_hw : cl_hw
+{
+  switching_hw(cl_uc *u, cl_hw *next) : cl_hw(u, 5, 0, "switch"), next(next) {}
+  int tick(int cycles) override
+  {
+    calls.push_back(cycles);
+    if (calls.size() == 2)
+      next->on = true;
+    return 0;
+  }
+  cl_hw *next;
+  std::vector<int> calls;
+};
+
+// Elements whose tick is the base's are not ticked at all; one with a tick
+// of its own gets one call per cycle, and an element it switches on inside
+// an instruction's cycles is ticked from then on (in that cycle too, as it
+// comes later in the list), as by the loop of one call per cycle and element.
+TEST_F(Elements, OneTickPerCycleOnlyForElementsWithATickOfTheirOwn)
+{
+  auto *plain = new cl_hw(&uc, 6, 0, "plain");
+  uc.init_and_add_hw(plain);
+  EXPECT_TRUE(plain->tick_is_empty());
+  auto *counted = new logging_hw(&uc, 4, 0, "uart");
+  auto *first = new switching_hw(&uc, counted);
+  EXPECT_FALSE(first->tick_is_empty());
+  uc.init_and_add_hw(first);
+  uc.init_and_add_hw(counted);
+  counted->on = false;
+  first->on = false;
+  uc.tick_hardware(4);            // only the plain element is on
+  EXPECT_EQ(counted->ticked, 0);
+  first->on = true;
+  uc.tick_hardware(4);
+  EXPECT_EQ(first->calls, (std::vector<int>{ 1, 1, 1, 1 }));
+  EXPECT_EQ(counted->ticked, 3);  // on from the second cycle
+}
+
 TEST_F(Elements, WithoutConfigurationMemory)
 {
   auto *h = new logging_hw(&uc, 4, 2, nullptr, 0);

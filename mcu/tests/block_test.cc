@@ -228,6 +228,31 @@ TEST_F(Da660Test, ReadingABusyFlashBlockFaults)
   EXPECT_EQ(o.err, "DA660 unmodelled read from busy flash bank at register 7fff, instruction 1000\n");
 }
 
+// Code in the flash window runs through the window's read hook: a fetch
+// breakpoint there still stops the running simulation before the
+// instruction, and fetching from a busy block still faults.
+TEST_F(Da660Test, FetchesFromTheFlashWindowKeepBreakpointsAndTheBusyFault)
+{
+  for (t_addr a = 0x4000; a < 0x4010; a++)
+    rom->set(a, 0xA7);   // NOP
+  uc->PC = 0x4000;
+  uc->fbrk->add_bp(new cl_fetch_brk(rom, uc->next_brk_number(), 0x4002, brk_permanent, 1));
+  sim.start(nullptr, 0);
+  sim.steps_done = 1;
+  EXPECT_EQ(uc->do_instruction(), resGO);
+  EXPECT_EQ(uc->do_instruction(), resGO);
+  EXPECT_EQ(uc->do_instruction(), resBREAKPOINT);
+  EXPECT_EQ(uc->PC, 0x4002u);
+  sim.stop(0);
+  EXPECT_EQ(uc->do_instruction(), resGO);   // not running: no break
+  EXPECT_EQ(uc->PC, 0x4003u);
+
+  hw->flash[1].busy_countdown = 100;       // the block of 0x4000-0x7FFF
+  output o = capture([&] { EXPECT_EQ(uc->do_instruction(), resHALT); });
+  EXPECT_EQ(o.err, "DA660 unmodelled read from busy flash bank at register 4003, instruction 4003\n");
+  EXPECT_TRUE(hw->model_fault);
+}
+
 // Pins by port: data where the direction bit is 1, the fixture byte where
 // it is 0, and the module-driven pins.
 TEST_F(Da660Test, PortPinsMixLatchDirectionAndFixture)

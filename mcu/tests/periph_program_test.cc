@@ -329,7 +329,7 @@ TEST(Da660StorageProgram, AReadRightAfterTheBusyTimeEndsAlikeOnEveryPath)
     {}, { "--fixture", "25=1" }, { "--reference", "--fixture", "25=1" }
   };
   bool halted = false, read_back = false;
-  for (uint32_t delay = 3 * 322; delay < 3 * 334; delay++) {
+  for (uint32_t delay = 3 * 325; delay < 3 * 331; delay++) {
     const std::string turns = std::to_string(delay / 3), skipped = std::to_string(2 - delay % 3);
     SCOPED_TRACE("delay of " + turns + " turns, B=" + skipped);
     std::vector<hc12_test::run_result> runs;

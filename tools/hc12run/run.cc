@@ -11,9 +11,12 @@
 #include "mcu/fixture_cells.h"
 #include "mcu/peripheral_block.h"
 
+namespace {
+
 // The counts stay in locals until the run ends; the until test costs
-// nothing without --until.
-hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
+// nothing without --until. On a controller of static type C whose step is
+// final the step's operations are called directly.
+template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
 {
   hc12run_result result;
   const uint64_t max_instructions = limits.max_instructions;
@@ -51,6 +54,17 @@ hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
   result.instructions = instructions;
   result.cycles = cycles;
   return result;
+}
+
+}  // namespace
+
+hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
+{
+  if (auto *bare = dynamic_cast<hc12run_controller *>(&uc))
+    return execute_on(*bare, limits);
+  if (auto *da660 = dynamic_cast<xt_cpu *>(&uc))
+    return execute_on(*da660, limits);
+  return execute_on(uc, limits);
 }
 
 // ------------------------------------------------------------ command line

@@ -15,11 +15,20 @@
 // The HC12 core with an empty hardware set-up: no hardware element and no
 // interrupt source besides the core's own page registers, which CALL and RTC
 // need.
-class hc12run_controller : public cl_m68hc12
+// The step's operations are final, so that the run loop calls them directly.
+class hc12run_controller final : public cl_m68hc12
 {
 public:
   hc12run_controller() : cl_m68hc12(nullptr) {}
   void create_hw_elements() override {}
+  int run_instruction() final { return run_step(); }
+  int select_interrupt() final { return select_interrupt_of_sources(); }
+  int do_instruction() final
+  {
+    record_pc();
+    return instruction_step<true>(this);
+  }
+  int do_instruction_fast() final { return instruction_step<false>(this); }
 };
 
 struct hc12run_limits

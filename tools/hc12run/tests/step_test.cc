@@ -1,0 +1,174 @@
+// The run loop's controller steps with its operations called directly: the
+// history after a long run and the interrupt sources added between steps,
+// each against the rule it shortcuts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/hw.h"
+#include "framework/memory.h"
+#include "framework/tests/test_support.h"
+#include "tools/hc12run/run.h"
+
+namespace {
+
+// The HC12 core as any controller built on it steps: nothing final.
+class plain_core : public cl_m68hc12
+{
+public:
+  plain_core() : cl_m68hc12(nullptr) {}
+  void create_hw_elements() override {}
+};
+
+void put(cl_m68hc12 &uc, t_addr at, std::initializer_list<uint8_t> bytes)
+{
+  for (uint8_t b : bytes)
+    uc.rom()->set(at++, b);
+}
+
+// LDX #3, a DBNE on itself (three turns at one address), NOP, BRA back:
+// four history entries per six instructions.
+void load_loop(cl_m68hc12 &uc)
+{
+  put(uc, 0x1000, { 0xCE, 0x00, 0x03, 0x04, 0x35, 0xFD, 0xA7, 0x20, 0xF7 });
+  uc.PC = 0x1000;
+}
+
+// The record rule: one more repeat of the newest entry for the same
+// address, else a new entry, the oldest dropped beyond 10000.
+struct history_model
+{
+  void record(t_addr pc)
+  {
+    if (!entries.empty() && entries.back().first == pc)
+      entries.back().second++;
+    else
+      entries.push_back({ pc, 1 });
+    if (entries.size() > 10000)
+      entries.erase(entries.begin());
+  }
+  std::vector<std::pair<t_addr, uint32_t>> entries;
+};
+
+TEST(Hc12runStep, HistoryOfALongRunFollowsTheRecordRule)
+{
+  test_app app;
+  hc12run_controller uc;
+  uc.init();
+  load_loop(uc);
+  history_model model;
+  for (int i = 0; i < 20000; i++) {
+    model.record(uc.PC);
+    ASSERT_EQ(uc.do_instruction(), resGO);
+  }
+  cl_exec_hist *h = uc.hist;
+  ASSERT_EQ(h->used(), int(model.entries.size()));
+  EXPECT_EQ(h->used(), 10000);
+  uint64_t total = 0;
+  for (int i = 0; i < h->used(); i++) {
+    ASSERT_EQ(h->addr_at(i), model.entries[size_t(i)].first) << i;
+    ASSERT_EQ(h->nr_at(i), model.entries[size_t(i)].second) << i;
+    total += model.entries[size_t(i)].second;
+  }
+  EXPECT_EQ(h->instructions(), total);
+
+  // The printed entries: the DBNE's carry its three turns.
+  h->print(&app.out.console, true, 10000);
+  const std::string text = app.text();
+  size_t lines = 0, repeated = 0;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at++)
+    lines++;
+  for (size_t at = 0; (at = text.find("(3 times)", at)) != std::string::npos; at++)
+    repeated++;
+  EXPECT_EQ(lines, 10000u);
+  size_t expected_repeated = 0;
+  for (const auto &e : model.entries)
+    expected_repeated += e.second == 3;
+  EXPECT_EQ(repeated, expected_repeated);
+}
+
+// With no interrupt source the step selects nothing without looking; a
+// source added between two steps is taken after the next one, as on a core
+// whose step looks every time.
+TEST(Hc12runStep, ASourceAddedBetweenStepsIsTakenAfterTheNextOne)
+{
+  hc12run_controller fast;
+  plain_core plain;
+  for (cl_m68hc12 *uc : { static_cast<cl_m68hc12 *>(&fast), static_cast<cl_m68hc12 *>(&plain) }) {
+    SCOPED_TRACE(uc == &fast ? "final step" : "plain step");
+    uc->init();
+    for (t_addr a = 0x1000; a < 0x1010; a++)
+      uc->rom()->set(a, 0xA7);   // NOP
+    put(*uc, 0xFFF2, { 0x40, 0x00 });
+    uc->PC = 0x1000;
+    uc->SP = 0x0F00;
+    uc->CC = 0x00;
+    EXPECT_EQ(uc->do_instruction(), resGO);
+    EXPECT_FALSE(uc->irq_pending);
+    uc->rom()->set(0x0070, 1);   // enabled
+    uc->rom()->set(0x0071, 1);   // requested
+    auto *src = new cl_it_src(uc, 1, uc->rom()->get_cell(0x0070), 1, uc->rom()->get_cell(0x0071), 1, 0xFFF2,
+                              true, false, "irq");
+    src->init();
+    uc->it_sources->add(src);
+    uc->irq_source = src;
+    EXPECT_EQ(uc->do_instruction(), resGO);
+    EXPECT_TRUE(uc->irq_pending);
+    EXPECT_EQ(uc->PC, 0x4000u);
+    EXPECT_EQ(uc->SP, 0x0F00 - 9);
+    EXPECT_EQ(uc->rom()->get(0x0F00 - 2), 0x10u);   // the return address 0x1002
+    EXPECT_EQ(uc->rom()->get(0x0F00 - 1), 0x02u);
+    uc->irq_source = nullptr;
+  }
+}
+
+// The trace word is read at every step: set between two runs it traces from
+// the next step on; each line carries the current application's cycle count.
+TEST(Hc12runStep, TheTraceWordSetBetweenRunsTracesFromTheNextStep)
+{
+  char tmpl[] = "/tmp/hc12trace.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char *old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  auto file = [] {
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  {
+    hc12run_controller uc;
+    uc.init();
+    load_loop(uc);
+    {
+      test_app app;
+      for (int i = 0; i < 3; i++)
+        uc.do_instruction();
+      trace_word = 1;
+      app.cyc = 0x10;
+      uc.do_instruction();   // the DBNE's third turn at 0x1003
+      trace_word = 0;
+      uc.do_instruction();
+    }
+    EXPECT_EQ(file(), "10 0x001003\n");
+    test_app other;
+    other.cyc = 0x20;
+    trace_word = 1;
+    uc.do_instruction();     // the BRA at 0x1007, with the new application's count
+    trace_word = 0;
+    EXPECT_EQ(file(), "10 0x001003\n20 0x001007\n");
+  }
+  unlink("addr.txt");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+  rmdir(dir.c_str());
+}
+
+}  // namespace
