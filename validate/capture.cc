@@ -35,6 +35,13 @@ std::string digest_of(const std::array<std::uint8_t, N>& bytes)
 
 }  // namespace
 
+bool meter_fault_clear(const MeterLink& meter)
+{
+  const json state = meter.meter_json(0);
+  const auto fault = state.find("fault");
+  return fault != state.end() && fault->is_number() && *fault == 0;
+}
+
 json meter_frame_json(const MeterFrame& frame)
 {
   json bytes = json::array();

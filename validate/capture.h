@@ -12,5 +12,8 @@
 // registered BIN" first when MCU memory 0x1800-0xFFFF is not the image.
 nlohmann::json capture_engine(const NativeCockpit& cockpit);
 
+// The meter state's "fault" is the number 0; false before the first frame.
+bool meter_fault_clear(const MeterLink& meter);
+
 // A meter frame's bytes as an array of unsigned numbers.
 nlohmann::json meter_frame_json(const MeterFrame& frame);

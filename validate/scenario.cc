@@ -10,6 +10,9 @@
 #include "mcu/controller.h"
 #include "mcu/peripheral_block.h"
 #include "validate/capture.h"
+#include "validate/combined.h"
+#include "validate/dynamics.h"
+#include "validate/gearing.h"
 #include "vehicle/helpers.h"
 
 using nlohmann::json;
@@ -79,17 +82,23 @@ class Ride {
   // The engine's bus cycles counted before it goes.
   void key_off()
   {
-    if (cockpit.engine)
-      totals_.bus_cycles += cockpit.engine->hw->bus_cycles;
+    count_engine(cockpit, &totals_);
     cockpit.power(false, false, false);
   }
   json capture() { return capture_engine(cockpit); }
+  ScenarioTotals* totals() { return &totals_; }
 
   NativeCockpit cockpit;
 
  private:
   ScenarioTotals& totals_;
 };
+
+// The three images that run the workshop scenario in full mode.
+bool is_workshop_image(const json& id)
+{
+  return id == "da660-2004-2006-companion" || id == "da660-2c1-10" || id == "da660-2c1-10-immo-off";
+}
 
 }  // namespace
 
@@ -102,9 +111,6 @@ json image_scenario(const std::filesystem::path& root, const json& entry, bool r
 json image_scenario_counted(const std::filesystem::path& root, const json& entry, bool reference, bool full,
                             ScenarioTotals& totals)
 {
-  if (full)
-    throw std::runtime_error("Full mode is not built yet");
-
   // Set-up and key on.
   Ride ride(root, reference, totals);
   NativeCockpit& cockpit = ride.cockpit;
@@ -191,6 +197,12 @@ json image_scenario_counted(const std::filesystem::path& root, const json& entry
   }
   ride.key_off();
 
+  // Full mode: engine dynamics and road-speed gearing, each from the key off.
+  if (full) {
+    result["dynamics"] = check_dynamics(cockpit, ride.totals());
+    result["gearing"] = check_gearing(cockpit, ride.totals());
+  }
+
   // Diagnostic mode.
   cockpit.set_diagnostic_mode(true);
   for (int i = 0; i < diagnostic_entry_steps && cockpit.meter.mode != "diagnostic"; i++)
@@ -222,5 +234,9 @@ json image_scenario_counted(const std::filesystem::path& root, const json& entry
   result["tps"] = std::move(tps);
   result["tps_fault_reply"] = 0;
   ride.key_off();
+
+  // Full mode: the workshop scenario for the images that carry it.
+  if (full && is_workshop_image(entry.at("id")))
+    combined_fault_scenario(cockpit, result, ride.totals());
   return result;
 }

@@ -1,9 +1,9 @@
 // Speed of the validation scenarios: the five built images run in this
 // process as validate runs them (without the self-tests and the report), on
-// the fast path or, with the argument reference, the exact one. A benchmark,
-// not a test.
+// the fast path or, with the argument reference, the exact one; with the
+// argument full in full mode. A benchmark, not a test.
 //
-//   validate_bench [reference]
+//   validate_bench [reference] [full]
 //
 // Prints the wall-clock seconds of the whole run, the simulated seconds of
 // every engine it powered (their bus cycles / 1.6e7, counted as the engines
@@ -30,7 +30,12 @@ constexpr double bus_hz = 1.6e7;
 
 int run(int argc, char** argv)
 {
-  const bool reference = argc > 1 && std::string(argv[1]) == "reference";
+  bool reference = false;
+  bool full = false;
+  for (int i = 1; i < argc; i++) {
+    reference = reference || std::string(argv[i]) == "reference";
+    full = full || std::string(argv[i]) == "full";
+  }
   // The build tree: the programs' folder is its bin/.
   const std::filesystem::path root = std::filesystem::path(executable_path()).parent_path().parent_path();
   const json registry = json::parse(read_file_bytes(root / "firmware" / "registry.json"));
@@ -44,7 +49,7 @@ int run(int argc, char** argv)
   for (const json& entry : registry_images(registry)) {
     if (!image_ends_with_reset_vector(read_file_bytes(root / entry.at("file").get<std::string>())))
       continue;
-    const json result = image_scenario_counted(root, entry, reference, false, totals);
+    const json result = image_scenario_counted(root, entry, reference, full, totals);
     for (const json& pass : result.at("performance")) {
       pass_simulated += pass.at("simulated_seconds").get<double>();
       pass_wall += pass.at("wall_seconds").get<double>();
@@ -57,7 +62,8 @@ int run(int argc, char** argv)
     1e9;
   const double simulated = double(totals.bus_cycles) / bus_hz;
 
-  std::printf("validate scenarios, %s path: %d images\n", reference ? "reference" : "fast", images);
+  std::printf("validate scenarios, %s path%s: %d images\n", reference ? "reference" : "fast", full ? ", full mode" : "",
+              images);
   std::printf("  wall seconds       %.3f\n", wall);
   std::printf("  simulated seconds  %.3f\n", simulated);
   std::printf("  ratio              %.3f\n", wall > 0 ? simulated / wall : 0.0);

@@ -122,8 +122,8 @@ TEST(ValidateProgram, FailuresOfTheFirstImage)
   const Case cases[] = {
     {"no-sha256", json{{"images", no_digest}}.dump(), {}, "[json.exception.out_of_range.403] key 'sha256' not found"},
     {"wrong-sha256", json{{"images", wrong_digest}}.dump(), {}, "BIN hash mismatch"},
-    {"full-mode", json{{"images", images}}.dump(), {"fast", "full"}, "Full mode is not built yet"},
-    {"full-reference", json{{"images", images}}.dump(), {"reference", "full", "more"}, "Full mode is not built yet"},
+    {"full-mode", json{{"images", wrong_digest}}.dump(), {"fast", "full"}, "BIN hash mismatch"},
+    {"full-reference", json{{"images", wrong_digest}}.dump(), {"reference", "full", "more"}, "BIN hash mismatch"},
   };
   for (const Case& c : cases)
     expect_failure(scratch, c);
