@@ -50,8 +50,10 @@ TEST(Terminal, EditsRecallsRepeatsAndRestoresTheModes)
   ASSERT_TRUE(pane.wait_for("count 2\n0> ")) << pane.text();
   pane.type("app");
   pane.keys({ "Enter" });
-  ASSERT_TRUE(pane.wait_for("app:app", 2)) << pane.text();
+  ASSERT_TRUE(pane.wait_for("app:app\n0> ", 2)) << pane.text();
+  // Each line waits for its prompt: keys typed earlier are echoed before it.
   pane.keys({ "Enter" });
+  ASSERT_TRUE(pane.wait_for("app:app\n0>\n0> ")) << pane.text();
   pane.type("1+2");
   pane.keys({ "Enter" });
   ASSERT_TRUE(pane.wait_for("0> 1+2\n3\n0> ")) << pane.text();
