@@ -4,6 +4,8 @@
 //   firmware_tool image RAW RAW_BASE ENTRY OPTION OUT.bin
 //       the 64 KB image from the linker's raw output, written only when every
 //       fixed byte of its layout is right;
+//   firmware_tool hex IMAGE.bin OUT.hex
+//       the image's 0x0200-0xFFFF (what a power-on loads) as Intel HEX;
 //   firmware_tool registry IMAGES.json BIN_DIR OUT.json
 //       the firmware registry of the built images, with their SHA-256.
 #include <cstdio>
@@ -84,6 +86,16 @@ int image(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The part of an image that a power-on loads into the controller.
+constexpr std::uint32_t loaded_from = 0x0200;
+
+int hex(const std::vector<std::string>& args) {
+  const auto bytes = read_bytes(args.at(0));
+  if (bytes.size() != image_size) throw std::runtime_error(args.at(0) + ": image is not 65536 bytes");
+  write_text(args.at(1), intel_hex_text(bytes, loaded_from, image_size));
+  return 0;
+}
+
 int registry(const std::vector<std::string>& args) {
   const json images = read_json(args.at(0)).at("images");
   const fs::path bin_dir = args.at(1);
@@ -107,11 +119,12 @@ int registry(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc < 2) throw std::runtime_error("usage: firmware_tool constants|image|registry ARGS...");
+    if (argc < 2) throw std::runtime_error("usage: firmware_tool constants|image|hex|registry ARGS...");
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "constants" && args.size() == 3) return constants(args);
     if (command == "image" && args.size() == 5) return image(args);
+    if (command == "hex" && args.size() == 2) return hex(args);
     if (command == "registry" && args.size() == 3) return registry(args);
     throw std::runtime_error("unknown command or wrong arguments: " + command);
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "firmware/tools/image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -78,6 +79,34 @@ std::vector<std::uint8_t> full_image(std::span<const std::uint8_t> raw, std::uin
   std::fill(image.begin(), image.begin() + flash_start, std::uint8_t{0});
   std::copy(raw.begin(), raw.end(), image.begin() + raw_base);
   return image;
+}
+
+std::string intel_hex_text(std::span<const std::uint8_t> image, std::uint32_t first, std::uint32_t end) {
+  if (end > image_size || end > image.size() || first > end)
+    throw std::runtime_error("Intel HEX range " + hex4(first) + " to " + std::to_string(end) +
+                             " is outside the image");
+  std::string text;
+  unsigned sum = 0;
+  const auto byte = [&](unsigned v) {
+    char field[4];
+    std::snprintf(field, sizeof field, "%02X", v & 0xFF);
+    text += field;
+    sum += v;
+  };
+  for (std::uint32_t at = first; at < end;) {
+    const std::uint32_t n = std::min<std::uint32_t>(16, end - at);
+    text += ':';
+    sum = 0;
+    byte(n);
+    byte(at >> 8);
+    byte(at & 0xFF);
+    byte(0x00);  // data record
+    for (std::uint32_t i = 0; i < n; ++i) byte(image[at + i]);
+    byte(0x100 - (sum & 0xFF));
+    text += '\n';
+    at += n;
+  }
+  return text + ":00000001FF\n";
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {

@@ -25,5 +25,10 @@ std::vector<std::string> check_fixed_bytes(std::span<const std::uint8_t> image,
 // then the raw bytes at raw_base. The raw bytes must end at 0xFFFF.
 std::vector<std::uint8_t> full_image(std::span<const std::uint8_t> raw, std::uint32_t raw_base);
 
+// The bytes [first, end) of the image as Intel HEX: data records of 16 bytes
+// (the last one shorter) with 16-bit addresses, no extended-address record,
+// then the end record. end must not exceed 0x10000.
+std::string intel_hex_text(std::span<const std::uint8_t> image, std::uint32_t first, std::uint32_t end);
+
 // SHA-256 as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
