@@ -813,7 +813,9 @@ int cl_set_mem_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *
 
 int cl_set_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
 {
-  if (!cmdline->param(0) || !cmdline->syntax_match(uc, "h")) {
+  // Only the element word converts here: the words after it are the
+  // element's own, which its parser reads.
+  if (!cmdline->param(0) || (uc && !cmdline->param(0)->as_hw(uc))) {
     syntax_error(con);
     con->printf("Error: no hw\n");
     return 0;

@@ -457,10 +457,12 @@ TEST_P(MemoryAccess, SfrWordsBitsAndHardware)
   EXPECT_TRUE(has(s.run("set hw"), "Error: no hw\n"));
 }
 
+// The words after the element are its parser's, however many there are.
 TEST(MemoryAccess, TheBlockTakesNoSettings)
 {
   on_loop s(core::da660);
-  EXPECT_EQ(s.run("set hardware xtboot"), "Nothing to do\n");
+  for (const char *line : { "set hardware xtboot", "set hardware xtboot 1", "set hw xtboot add rom 0x800" })
+    EXPECT_EQ(s.run(line), "Nothing to do\n") << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, MemoryAccess, ::testing::Values(core::da660, core::hc12));
