@@ -1,6 +1,7 @@
 # Fails when a file of a lower folder includes a header of a folder above
 # it: nothing under framework/, cpu/, mcu/ or vehicle/ includes console/,
-# and vehicle/ includes nothing of cpu/, mcu/ or engine/.
+# vehicle/ includes nothing of cpu/, mcu/ or engine/, and quillon/ nothing
+# of engine/, vehicle/, emulator/ or validate/.
 # Usage: cmake -DSOURCE_DIR=<tree> -P include_scan.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
@@ -25,6 +26,7 @@ foreach(dir framework cpu mcu)
   scan(${dir} "console")
 endforeach()
 scan(vehicle "console|cpu|mcu|engine")
+scan(quillon "engine|vehicle|emulator|validate")
 
 if(bad)
   list(JOIN bad "\n  " text)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/app.h"
+#include "console/program.h"
 #include "cpu/tests/bare_hc12.h"
 #include "framework/sim.h"
 #include "mcu/controller.h"
@@ -23,48 +24,8 @@ struct session_app : xt_app
 
 enum class core_kind { test_set, da660, hc12 };
 
-// The test set's driver, as it always ran.
-int run_test_set(int argc, const char *const *argv)
-{
-  session_app *app = new session_app();
-  current_application = app;
-  app->set_name("cmdsession");
-  app->init(argc, argv);
-  xt_sim *sim = new xt_sim(app);
-  sim->gui = new cl_gui(sim);
-  int status = 1;
-  if (sim->init() != 0 || !sim->uc()) {
-    delete sim;
-    fprintf(stderr, "cmdsession: no simulator\n");
-  } else {
-    app->set_simulator(sim);
-    status = app->run();
-  }
-  app->reset_terminal_colors();
-  delete app;
-  current_application = nullptr;
-  return status;
-}
-
-// The console program's entry over the chosen core.
-int run_console_program(core_kind core, int argc, const char *const *argv)
-{
-  xt_app *app = new xt_app();
-  current_application = app;
-  app->set_name("Quillon");
-  app->init(argc, argv);
-  cl_sim *sim = core == core_kind::da660 ? static_cast<cl_sim *>(new xt_sim(app))
-                                         : static_cast<cl_sim *>(new bare_hc12_sim(app));
-  sim->gui = new cl_gui(sim);
-  if (sim->init() != 0)
-    sim->state |= SIM_QUIT;
-  app->set_simulator(sim);
-  const int status = app->run();
-  app->reset_terminal_colors();
-  delete app;
-  current_application = nullptr;
-  return status;
-}
+cl_sim *da660_simulator(cl_app *app) { return new xt_sim(app); }
+cl_sim *bare_hc12_simulator(cl_app *app) { return new bare_hc12_sim(app); }
 
 }  // namespace
 
@@ -91,6 +52,13 @@ int main(int argc, char **argv)
   }
   args.push_back(nullptr);
   const int n = int(args.size()) - 1;
-  return core == core_kind::test_set ? run_test_set(n, args.data())
-                                     : run_console_program(core, n, args.data());
+  switch (core) {
+  case core_kind::test_set:
+    return run_console_program(new session_app(), "cmdsession", n, args.data(), da660_simulator);
+  case core_kind::da660:
+    return run_console_program(new xt_app(), "Quillon", n, args.data(), da660_simulator);
+  case core_kind::hc12:
+    break;
+  }
+  return run_console_program(new xt_app(), "Quillon", n, args.data(), bare_hc12_simulator);
 }

@@ -123,23 +123,6 @@ TEST(RemoteDebugger, LineBufferStaysWithinThePacketSize)
   close(p[1]);
 }
 
-std::string run_gdb(int port, bool ack)
-{
-  std::string cmd = "gdb-multiarch -nx -batch -ex 'set debug remote 1' ";
-  if (ack)
-    cmd += "-ex 'set remote noack-packet off' ";
-  cmd += "-ex 'target remote 127.0.0.1:" + std::to_string(port) + "' 2>&1";
-  std::string out;
-  FILE *f = popen(cmd.c_str(), "r");
-  if (!f)
-    return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
-    out.append(buf, n);
-  pclose(f);   // gdb refuses the register reply: its status says nothing
-  return out;
-}
-
 TEST(RemoteDebugger, RealGdbReadsTheTargetDescription)
 {
   for (bool ack : { true, false }) {

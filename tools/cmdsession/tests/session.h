@@ -1,6 +1,6 @@
-// Runs the session driver as a child process: standard input from a text
-// through a pipe (or a given descriptor), standard output and error
-// collected, a deadline on the run.
+// Runs the session driver, or another console program, as a child process:
+// standard input from a text through a pipe (or a given descriptor),
+// standard output and error collected, a deadline on the run.
 #ifndef TOOLS_CMDSESSION_TESTS_SESSION_H
 #define TOOLS_CMDSESSION_TESTS_SESSION_H
 
@@ -24,12 +24,13 @@ inline std::string cmdsession_path()
   return std::string(b ? b : "build") + "/bin/cmdsession";
 }
 
-// Spawns the driver with the arguments; fd 0 is stdin_fd (closed here).
-inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, int out_fd,
-                           int err_fd, const char *cwd = nullptr)
+// Spawns the program with the arguments (argv[0] as given, else the path);
+// fd 0 is stdin_fd (closed here).
+inline pid_t spawn_program(const std::string &program, const std::vector<std::string> &args,
+                           int stdin_fd, int out_fd, int err_fd, const char *cwd = nullptr,
+                           const char *argv0 = nullptr)
 {
-  std::string program = cmdsession_path();
-  std::vector<const char *> argv{ program.c_str() };
+  std::vector<const char *> argv{ argv0 ? argv0 : program.c_str() };
   for (auto &a : args)
     argv.push_back(a.c_str());
   argv.push_back(nullptr);
@@ -45,6 +46,13 @@ inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, i
     pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   return pid;
+}
+
+// The driver with the arguments.
+inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, int out_fd,
+                           int err_fd, const char *cwd = nullptr)
+{
+  return spawn_program(cmdsession_path(), args, stdin_fd, out_fd, err_fd, cwd);
 }
 
 // Waits for the child until the deadline, then kills it: its exit status,
@@ -64,9 +72,11 @@ inline int wait_session(pid_t pid, int seconds)
   return -1;
 }
 
-// The whole input through a pipe, closed after it.
-inline session_result run_session(const std::vector<std::string> &args, const std::string &input,
-                                  const char *cwd = nullptr, int seconds = 20)
+// The whole input through a pipe, closed after it, to the program.
+inline session_result run_program_session(const std::string &program,
+                                          const std::vector<std::string> &args,
+                                          const std::string &input, const char *cwd = nullptr,
+                                          int seconds = 20, const char *argv0 = nullptr)
 {
   session_result r;
   temp_dir d;
@@ -77,7 +87,7 @@ inline session_result run_session(const std::vector<std::string> &args, const st
   // Close-on-exec: the child must not hold the pipe's writing end.
   if (out < 0 || err < 0 || pipe2(p, O_CLOEXEC) != 0)
     return r;
-  pid_t pid = spawn_session(args, p[0], out, err, cwd);
+  pid_t pid = spawn_program(program, args, p[0], out, err, cwd, argv0);
   close(p[0]);
   close(out);
   close(err);
@@ -93,6 +103,13 @@ inline session_result run_session(const std::vector<std::string> &args, const st
   r.out = contents(out_path);
   r.err += contents(err_path);
   return r;
+}
+
+// The same with the driver.
+inline session_result run_session(const std::vector<std::string> &args, const std::string &input,
+                                  const char *cwd = nullptr, int seconds = 20)
+{
+  return run_program_session(cmdsession_path(), args, input, cwd, seconds);
 }
 
 // The banner's four lines, quiet.
