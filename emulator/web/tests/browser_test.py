@@ -92,14 +92,14 @@ def png_size(path):
 class Corvala:
     """The emulator serving a temporary root of its own."""
 
-    def __init__(self):
+    def __init__(self, port=None):
         build = binary_dir()
         self.root = tempfile.mkdtemp(prefix='dashboard-root-')
         shutil.copytree(os.path.join(build, 'bin', 'firmware'), os.path.join(self.root, 'firmware'))
         shutil.copytree(os.path.join(build, 'bin', 'emulator', 'web'), os.path.join(self.root, 'emulator', 'web'))
         self.process = None
         for _ in range(5):  # a port taken between asking and binding: another one
-            self.port = free_port()
+            self.port = port or free_port()
             self.process = subprocess.Popen(
                 [os.path.join(build, 'bin', 'Corvala'), '--no-browser', '--port', str(self.port), '--root', self.root],
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -108,7 +108,7 @@ class Corvala:
                 break
             err = self.process.stderr.read().decode(errors='replace')
             self.process.wait()
-            if 'Cannot bind' not in err:
+            if 'Cannot bind' not in err or port:
                 raise RuntimeError(f'Corvala did not start: {banner} {err}')
         else:
             raise RuntimeError('Corvala found no free port')
@@ -346,6 +346,15 @@ class PageLoad(DashboardCase):
         for id, complete, width, height in sizes:
             self.assertTrue(complete and width > 0 and height > 0, id)
 
+        # The lists offer what the snapshot lists: labels shown, ids as values.
+        state = self.server.state()
+        options = lambda id: b.driver.execute_script(
+            'return Array.from(document.getElementById(arguments[0]).options, (o) => [o.value, o.text]);', id)
+        self.assertEqual(options('image-select')[1:], [[i['id'], i['label']] for i in state['images']])
+        self.assertIn(' \u00b7 ', options('image-select')[1][1])
+        self.assertEqual(options('fault-select'), [[f['id'], f['label']] for f in state['bike']['faults']])
+        self.assertEqual([v for v, _ in options('model-select')], state['bike']['models'])
+
         # Every control stays inside its panel, the image labels being the longest.
         outside = b.driver.execute_script(
             "return Array.from(document.querySelectorAll('.panel button, .panel select, .panel input'),"
@@ -433,8 +442,8 @@ class Controls(DashboardCase):
         b, server = self.browser, self.server
         step_from = {}
 
-        def throttle_to_full():
-            b.el('throttle-input').send_keys(Keys.END)
+        def to_full(id):
+            return lambda: b.el(id).send_keys(Keys.END)
 
         def choose(id, value):
             return lambda: b.select(id, value)
@@ -447,6 +456,10 @@ class Controls(DashboardCase):
             step_from['cycles'] = int(b.text('counts-bus-cycles'))
             b.type_into('step-count', '2500')
             b.el('step-button').click()
+
+        def tick():
+            step_from['cycles'] = int(b.text('counts-bus-cycles'))
+            b.el('tick-button').click()
 
         def stepped():
             cycles = server.state()['counts']['bus_cycles']
@@ -465,22 +478,27 @@ class Controls(DashboardCase):
             ('image choice', [], load_companion, {'action': 'load', 'image': COMPANION}, ('bike-selected', COMPANION)),
             ('model, key off', [], choose('model-select', 'da660r'),
              {'action': 'control', 'name': 'model', 'value': 'da660r'}, ('bike-model', 'da660r')),
-            ('throttle', [], throttle_to_full, {'action': 'control', 'name': 'throttle', 'value': 100},
+            ('throttle', [], to_full('throttle-input'), {'action': 'control', 'name': 'throttle', 'value': 100},
              ('bike-throttle', '100')),
             ('gear', [], choose('gear-select', '3'), {'action': 'control', 'name': 'gear', 'value': 3},
              ('bike-gear', '3')),
             ('fault preset', [], choose('fault-select', 'coolant'),
              {'action': 'control', 'name': 'fault', 'value': 'coolant'}, ('bike-fault', 'Coolant disconnected')),
+            ('coolant', [], to_full('coolant-input'), {'action': 'control', 'name': 'coolant', 'value': 1023},
+             ('bike-coolant', '1023')),
             ('run switch', [{'action': 'control', 'name': 'run', 'value': False}], click('run-switch'), {'action': 'control', 'name': 'run', 'value': True},
              ('bike-run', 'on')),
             ('pause', [key_on], click('pause-button'), {'action': 'pause', 'paused': True}, ('runtime-paused', 'yes')),
             ('step while paused', [], step_2500, {'action': 'step', 'instructions': 2500}, stepped),
+            ('tick while paused', [], tick, {'action': 'tick'}, stepped),
             ('adc', [], adc_5_700, {'action': 'adc', 'channel': 5, 'value': 700}, ('adc-5', '700')),
+            ('verify', [], click('verify-button'), {'action': 'verify'}, ('action-error-context', 'verify done')),
             ('resume', [], click('resume-button'), {'action': 'pause', 'paused': False}, ('runtime-paused', 'no')),
             ('diagnostics on', [], click('diagnostics-on'), {'action': 'diagnostics', 'enabled': True},
              ('meter-mode', 'hold-menu')),
             ('wrong key', [load_immobiliser], click('wrong-key'), {'action': 'key', 'enabled': True, 'wrong_key': True},
              ('bike-authentication', 'Key rejected')),
+            ('key off', [], click('key-off'), {'action': 'key', 'enabled': False}, ('bike-powered', 'no')),
         ]
         for name, bodies, ui, body, shown in rows:
             with self.subTest(name):
@@ -494,6 +512,48 @@ class Controls(DashboardCase):
                 else:
                     b.shows(*shown)
                 self.assertEqual(b.text('action-error'), '')
+
+
+    def test_diagnostic_menu_controls(self):
+        b = self.browser
+        self.fixture({'action': 'load', 'image': IMMOBILISER_OFF})
+        click = lambda id: (lambda: b.el(id).click())
+        entered, = self.sent_by(click('diagnostics-on'))
+        self.assertEqual(entered['status'], 200)
+        b.shows('meter-mode', 'diagnostic')  # the ECU's menu after the entry hold
+        item = lambda: b.text('meter-diagnostic-id')
+        kind = lambda: b.text('meter-diagnostic-kind')
+        confirmed = lambda: self.server.state()['bike']['meter']['diagnostic_id']
+        rows = [
+            ('history', click('diagnostic-61'), {'action': 'diagnostic-item', 'number': 61}, lambda: item() == '61'),
+            ('count', click('diagnostic-62'), {'action': 'diagnostic-item', 'number': 62}, lambda: item() == '62'),
+            ('clear history', click('clear-history'), {'action': 'clear-history'}, lambda: item() == '62'),
+            ('previous', click('diagnostic-previous'), {'action': 'diagnostic-next', 'direction': -1},
+             lambda: item() not in ('', '62') and item() == str(confirmed())),
+            ('next', click('diagnostic-next'), {'action': 'diagnostic-next', 'direction': 1}, lambda: item() == '62'),
+        ]
+        # Next until an actuator item, whose test the run switch starts.
+        for _ in range(24):
+            rows.append(('next to an actuator', click('diagnostic-next'),
+                         {'action': 'diagnostic-next', 'direction': 1}, lambda: item() == str(confirmed())))
+        rows += [
+            ('actuator test on', click('diagnostic-test-on'), {'action': 'diagnostic-test', 'enabled': True},
+             lambda: b.text('bike-run') == 'on'),
+            ('actuator test off', click('diagnostic-test-off'), {'action': 'diagnostic-test', 'enabled': False},
+             lambda: b.text('bike-run') == 'off'),
+            ('diagnostics off', click('diagnostics-off'), {'action': 'diagnostics', 'enabled': False},
+             lambda: b.text('meter-mode') == 'normal' and b.text('bike-powered') == 'yes'),
+        ]
+        for name, ui, body, shown in rows:
+            if name == 'next to an actuator' and kind() == 'actuator':
+                continue
+            with self.subTest(name):
+                request, = self.sent_by(ui)
+                self.assert_body(request, body)
+                self.assertEqual(request['status'], 200, b.text('action-error'))
+                b.wait(shown, name)
+                self.assertEqual(b.text('action-error'), '')
+        self.assertEqual(b.text('runtime-error'), '')
 
 
 class Exports(DashboardCase):
@@ -539,6 +599,21 @@ class Exports(DashboardCase):
         with urllib.request.urlopen(href, timeout=LIMIT) as r:
             self.assertEqual(r.headers['Content-Type'], 'application/octet-stream')
             self.assertEqual(len(r.read()), 512)
+
+
+class Restart(DashboardCase):
+    def test_page_of_an_earlier_start_is_refused_and_says_so(self):
+        b = self.browser
+        port, old_token = self.server.port, self.server.token
+        self.server.stop()
+        b.wait(lambda: b.text('connection-status').startswith('State request failed'), 'the lost connection shown')
+        self.__class__.server = Corvala(port)  # a new session on the same port
+        self.assertNotEqual(self.server.token, old_token)
+        b.shows('connection-status', 'Connected')
+        key, = self.sent_by(lambda: b.el('key-on').click())
+        self.assertEqual(key['status'], 403)
+        b.shows('action-error', 'Invalid local session')
+        self.assertFalse(self.server.state()['loaded'])
 
 
 class WithoutTheBrowser(DashboardCase):
