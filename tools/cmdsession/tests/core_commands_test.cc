@@ -187,6 +187,16 @@ TEST(Sessions, DumpContinuesAndRefusesRangesOverTwoSpaces)
   EXPECT_EQ(out, "Start and end must be in the same address space\n");
 }
 
+TEST(Sessions, VariablesInExpressionsNameTheirCell)
+{
+  // A variable's name reads as its cell; its bit range is not used there,
+  // and a field of it is written out: 0xa8's bits 7 to 3 are 21.
+  const std::string out =
+    on_both("var v rom 0x900 7 3\nfill rom 0x900 0x900 0xa8\nexpression v\nexpression v[7:3]\n"
+            "expression v.3\nv[7:3] = 10\nexpression /x v\nrmvar v\nexpression v\n");
+  EXPECT_EQ(out, "168\n21\n1\n80\n50\nParser error: syntax error\n0\n") << out;
+}
+
 TEST(Sessions, IntelHexDumpGivesTheProgramBack)
 {
   temp_dir dir;
