@@ -55,7 +55,8 @@ struct hc12_program
     std::ofstream(dir.at("p.s")) << hc12_program_source;
     const std::string elf = dir.at("p.elf");
     shell("m68hc11-as -m68hc12 -o '" + dir.at("p.o") + "' '" + dir.at("p.s") + "'");
-    shell("m68hc11-ld -m m68hc12elf -Ttext 0xc000 -o '" + elf + "' '" + dir.at("p.o") + "'");
+    shell("m68hc11-ld -m m68hc12elf -Ttext 0xc000 -e 0xc000 -o '" + elf + "' '" + dir.at("p.o") +
+          "'");
     hex = dir.at("p.hex");
     bin = dir.at("p.bin");
     shell("m68hc11-objcopy -O ihex '" + elf + "' '" + hex + "'");

@@ -53,7 +53,8 @@ std::vector<std::string> stop_lines(const std::string &out)
 {
   std::vector<std::string> lines;
   const std::regex stop("(^|\n)(Stop at [^\n]*)");
-  for (auto i = std::sregex_iterator(out.begin(), out.end(), stop); i != std::sregex_iterator(); ++i)
+  const std::sregex_iterator end;
+  for (auto i = std::sregex_iterator(out.begin(), out.end(), stop); i != end; ++i)
     lines.push_back((*i)[2]);
   return lines;
 }
