@@ -191,4 +191,31 @@ TEST_F(SerialTest, HandedOverStreamsByKey)
   close(sv[1]);
 }
 
+// A disk file as output gets no telnet handling and no terminal reset; a
+// socket gets telnet handling unless the line is raw.
+TEST_F(SerialTest, OutputStreamHandlingByType)
+{
+  char path[] = "/tmp/serial_out_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  cl_serial_hw *h = element();
+  h->new_o(new_file_io(path, "w"));
+  EXPECT_FALSE(h->display()->output()->get_telnet());
+  h->new_o(nullptr);
+  FILE *f = fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fgetc(f), EOF) << "nothing written: no terminal reset";
+  fclose(f);
+  unlink(path);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  h->new_o(new_fd_io(sv[0], "w"));
+  EXPECT_TRUE(h->display()->output()->get_telnet());
+  EXPECT_FALSE(h->display()->output()->get_raw_output());
+  h->new_o(nullptr);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 }  // namespace
