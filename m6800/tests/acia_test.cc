@@ -9,6 +9,7 @@
 
 #include "console/stream.h"
 #include "m6800/tests/machine_fixture.h"
+#include "console/tests/test_console.h"
 
 namespace {
 
@@ -36,6 +37,22 @@ TEST_F(AciaTest, AfterInitialisation)
   EXPECT_EQ(bus_read(0x8000), 0x02u);
   EXPECT_EQ(uart(1)->register_base, 0x8008u);
   EXPECT_EQ(bus_read(0x8008), 0x02u);
+}
+
+// One frame bit into sending 'a', worked out by hand.
+TEST_F(AciaTest, InformationText)
+{
+  bus_write(0x8001, 'a');
+  tick(20);
+  file_console con(&app);
+  uart(0)->print_info(con.console);
+  EXPECT_EQ(con.text(), "uart[0] at 0x008000 on \n"
+                        "Input: Output: \n"
+                        "mcnt=4\n"
+                        "Sending: yes, en ,  1/ 9 bits\n"
+                        "Receiving: no , en ,  1/ 9 bits\n"
+                        "CR: 00010101 0x15 cpb=      16 bits= 9\n"
+                        "SR: 00000010 0x02 RDRF=0 TDRE=1\n");
 }
 
 // Divider by CR bits 1..0 and frame bits by word select.

@@ -1,6 +1,9 @@
 // The PIA through the bus: data direction and output registers, the read
 // values, control lines with edges, strobes and flags, and moving.
+#include <unistd.h>
+
 #include "m6800/tests/machine_fixture.h"
+#include "console/tests/test_console.h"
 
 namespace {
 
@@ -172,6 +175,27 @@ TEST_F(PiaTest, MoveKeepsListsAndFreesTheOldAddresses)
   p->cfg_put(17, 1);
   EXPECT_EQ(bus_read(0x9011), 0x87u);
   EXPECT_TRUE(p->ca1_source->requested());
+}
+
+// The information text of one state, worked out by hand.
+TEST_F(PiaTest, InformationText)
+{
+  bus_write(pra, 0xF0);
+  bus_write(cra, 0x07);
+  bus_write(pra, 0x30);
+  p->cfg_put(9, 0x0F);
+  bus_write(crb, 0x3C);
+  file_console con(&app);
+  p->print_info(con.console);
+  EXPECT_EQ(con.text(), "pia[0] at 0x008010 on \n"
+                        "0x8010  ORA 0x30   IRA 0x0f\n"
+                        "0x8011  CRA 0x07   IRQA1 0   EnA1 1   EdgA1 R   CA1 0\n"
+                        "                   IRQA2 0   EnA2 0   EdgA2 F   CA2 0\n"
+                        "                   DirA2 In  ModA2 Input                  \n"
+                        "0x8012  ORB 0x00   IRB 0x00\n"
+                        "0x8013  CRB 0x3c   IRQB1 0   EnB1 0   EdgB1 F   CB1 0\n"
+                        "                   IRQB2 0   EnB2 0   EdgB2 R   CB2 1\n"
+                        "                   DirB2 Out ModB2 Output 1                \n");
 }
 
 }  // namespace
