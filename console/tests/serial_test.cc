@@ -11,6 +11,7 @@
 #include "console/stream.h"
 #include "framework/tests/toy_uc.h"
 #include "framework/vars.h"
+#include "platform/tests/peers.h"
 
 namespace {
 
@@ -216,6 +217,52 @@ TEST_F(SerialTest, OutputStreamHandlingByType)
   h->new_o(nullptr);
   close(sv[0]);
   close(sv[1]);
+}
+
+// On a terminal the escape character opens the menu and a second byte
+// waits in the stream only in stream mode; with escape character 0 the
+// terminal is read like a file, flow control included.
+TEST_F(SerialTest, EscapeCharacterZeroReadsATerminalLikeAFile)
+{
+  pty_pair pty;
+  ASSERT_TRUE(pty.ok()) << "socat";
+  const int far = open(pty.far_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(far, 0);
+  cl_serial_hw *h = element();
+  h->new_i(new_file_io(pty.near_path.c_str(), "r"));
+  ASSERT_TRUE(h->display()->input()->terminal);
+  // Reads one code once the stream has one.
+  auto step = [&] {
+    for (int i = 0; i < 500 && !h->display()->has_input(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    h->proc_input();
+  };
+  ASSERT_EQ(write(far, "\x18", 1), 1);
+  step();
+  EXPECT_EQ(h->menu_mode, 'm');
+  EXPECT_FALSE(h->input_pending);
+  ASSERT_EQ(write(far, "e", 1), 1);
+  step();
+  EXPECT_EQ(h->menu_mode, 0);
+
+  h->cfg_put(2, 0);
+  h->cfg_put(5, 1);
+  ASSERT_EQ(write(far, "\x18" "B", 2), 2);
+  step();
+  EXPECT_EQ(h->menu_mode, 0);
+  ASSERT_TRUE(h->input_pending);
+  EXPECT_EQ(h->input_char, 0x18);
+  uint8_t c = 0;
+  ASSERT_TRUE(h->fetch_received(&c));
+  EXPECT_EQ(h->cfg_get(6), 0u);
+  h->proc_input();
+  EXPECT_FALSE(h->input_pending) << "held by flow control";
+  h->cfg_put(6, 1);
+  h->proc_input();
+  EXPECT_TRUE(h->input_pending);
+  EXPECT_EQ(h->input_char, 'B');
+  h->new_i(nullptr);
+  close(far);
 }
 
 }  // namespace
