@@ -45,17 +45,9 @@ cl_serial_hw::cl_serial_hw(cl_uc *auc, int aid, int anumber, const char *aname)
 
 cl_serial_hw::~cl_serial_hw()
 {
+  // The display goes with the element base.
   close_input_listeners();
   close_output_listeners();
-  if (io) {
-    cl_serial_io *d = io;
-    io = nullptr;
-    d->hw = nullptr;
-    if (cl_commander_base *c = the_commander())
-      c->delete_console(d);
-    else
-      delete d;
-  }
   for (cl_optref *r : { in_file_ref, out_file_ref, ifirst_ref, raw_ref, port_ref, iport_ref, oport_ref })
     delete r;
 }
@@ -121,6 +113,7 @@ int cl_serial_hw::init()
     if (fout)
       fout->set_raw_output(raw);
   } else {
+    // No commander holds a display: nothing takes the streams.
     delete fout;
     delete fin;
   }

@@ -9,30 +9,20 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/hw_io.h"
 #include "framework/hw.h"
 
 class cl_optref;
 class cl_serial_hw;
 
 // The terminal display of a serial element: holds the element's host
-// streams and hands the input to the element.
-class cl_serial_io : public cl_console
+// streams and hands the input to the element. It has input as an ordinary
+// console has.
+class cl_serial_io : public cl_hw_io
 {
 public:
-  cl_serial_io(cl_serial_hw *the_hw, cl_app_base *the_app);
-  ~cl_serial_io() override;
-  int init() override;
-  void print_prompt() override {}
-  // Keeps the program alive only on a terminal.
-  bool counted() override;
-  bool has_input() override;
-  int process_input(cl_cmdset *cmdset) override;
-  // Gives the streams to an ordinary console; forgets them.
-  virtual void return_to_console();
-  // Gives the streams to another element; forgets them.
-  virtual void attach_to_hw(cl_hw *other);
-
-  cl_serial_hw *hw;
+  using cl_hw_io::cl_hw_io;
+  bool has_input() override { return cl_console::has_input(); }
 };
 
 // A listening console on a loopback port whose connections go to the
@@ -66,13 +56,15 @@ public:
   void print_set_help(cl_console_base *con) override;
   void reset() override;
 
-  // The display.
-  virtual void make_io();
+  // The display: a console of the serial kind.
+  void make_io() override;
   void new_io(cl_f *fin, cl_f *fout) override;
-  virtual void new_i(cl_f *fin);
-  virtual void new_o(cl_f *fout);
-  virtual int proc_input();
-  cl_console_base *get_io() override { return io; }
+  void new_i(cl_f *fin) override;
+  void new_o(cl_f *fout) override;
+  int proc_input() override;
+  void update_display(bool) override {}
+  void draw_status(bool) override {}
+  void draw_frame() override {}
 
   virtual void map_registers(cl_address_space *space, t_addr addr);
   virtual int register_count() { return 1; }
@@ -96,12 +88,7 @@ public:
   cl_f *stream_of_text(const char *text, const char *mode);
   // Forgets a listener that the commander deleted by itself.
   void listener_gone(cl_serial_listener *l);
-  cl_serial_io *display() { return io; }
-  // The display console is going: the element no longer has one.
-  void forget_io() { io = nullptr; }
-  // The next element, after this one in the list, whose display holds no
-  // streams; null when there is none.
-  cl_hw *next_displayer();
+  cl_console_base *display() { return io; }
 
   cl_optref *in_file_ref = nullptr;
   cl_optref *out_file_ref = nullptr;
@@ -137,8 +124,6 @@ protected:
   cl_optref *option_ref(const char *format);
   void close_listeners(cl_serial_listener **other);
   bool registers_mapped();
-
-  cl_serial_io *io = nullptr;
 };
 
 #endif

@@ -11,11 +11,6 @@
 
 namespace {
 
-cl_commander_base *the_commander()
-{
-  return current_application ? current_application->get_commander() : nullptr;
-}
-
 cl_sim *the_sim(cl_uc *uc)
 {
   if (uc && uc->sim)
@@ -24,64 +19,6 @@ cl_sim *the_sim(cl_uc *uc)
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ cl_serial_io
-
-cl_serial_io::cl_serial_io(cl_serial_hw *the_hw, cl_app_base *the_app)
-  : cl_console(nullptr, nullptr, the_app), hw(the_hw)
-{
-  if (hw)
-    set_name(chars("", "%s[%d]", hw->get_hw_name(), hw->number).c_str());
-}
-
-cl_serial_io::~cl_serial_io()
-{
-  if (hw && hw->get_io() == this)
-    hw->forget_io();
-}
-
-// No prompt or debug options: a display never gets debug output.
-int cl_serial_io::init()
-{
-  set_flag(CONS_NOWELCOME, true);
-  return 0;
-}
-
-bool cl_serial_io::counted() { return in && in->terminal; }
-
-bool cl_serial_io::has_input() { return cl_console::has_input(); }
-
-int cl_serial_io::process_input(cl_cmdset *)
-{
-  if (hw) {
-    hw->proc_input();
-    return 0;
-  }
-  int k = 0;
-  if (in && in->read(&k, 1) == 1)
-    printf("Unhandled hwio command: %c %d 0x%02x\n", k > 31 && k < 127 ? k : '?', k, unsigned(k & 0xFF));
-  return 0;
-}
-
-void cl_serial_io::return_to_console()
-{
-  if (in && out) {
-    cl_console *con = new cl_console(in, out, app);
-    if (cl_commander_base *c = the_commander())
-      c->add_console(con);
-    else
-      con->detach_io(), delete con;
-  }
-  detach_io();
-}
-
-void cl_serial_io::attach_to_hw(cl_hw *other)
-{
-  cl_f *i = in, *o = out;
-  detach_io();
-  if (other)
-    other->new_io(i, o);
-}
 
 // ------------------------------------------------------ cl_serial_listener
 
@@ -133,11 +70,7 @@ void cl_serial_hw::make_io()
 {
   if (io)
     return;
-  io = new cl_serial_io(this, current_application);
-  if (cl_commander_base *c = the_commander())
-    c->add_console(io);
-  else
-    io->init();
+  make_io_of_kind("serial");
   apply_terminal_mode();
 }
 
@@ -167,6 +100,10 @@ static void keep_shared_descriptor(cl_f *going, cl_f *kept)
 void cl_serial_hw::new_i(cl_f *fin)
 {
   make_io();
+  if (!io) {
+    delete fin;
+    return;
+  }
   if (io->input() != fin)
     keep_shared_descriptor(io->input(), io->output());
   io->replace_io(true, fin, io->output());
@@ -185,6 +122,10 @@ void cl_serial_hw::new_o(cl_f *fout)
 {
   const bool r = raw_ref && raw_ref->get_option() ? raw_ref->get_bool() : false;
   make_io();
+  if (!io) {
+    delete fout;
+    return;
+  }
   if (io->output() != fout)
     keep_shared_descriptor(io->output(), io->input());
   io->replace_io(true, io->input(), fout);
@@ -323,24 +264,6 @@ int cl_serial_hw::handle_menu_key(cl_f *fin)
     break;
   }
   return 1;
-}
-
-cl_hw *cl_serial_hw::next_displayer()
-{
-  if (!uc)
-    return nullptr;
-  const int n = uc->hw_count();
-  int self = -1;
-  for (int i = 0; i < n; i++)
-    if (uc->hw_at(i) == this)
-      self = i;
-  for (int step = 1; step < n; step++) {
-    cl_hw *h = uc->hw_at((self + step + n) % n);
-    cl_console_base *d = h ? h->get_io() : nullptr;
-    if (h != this && d && !d->input() && !d->output())
-      return h;
-  }
-  return nullptr;
 }
 
 void cl_serial_hw::print_control_menu()

@@ -2,6 +2,7 @@
 
 #include "framework/console_base.h"
 #include "framework/memory.h"
+#include "framework/port_display.h"
 #include "framework/uc.h"
 #include "m6800/acia.h"
 #include "m6800/pia.h"
@@ -54,6 +55,9 @@ void cl_irq_hw::print_info(cl_console_base *con)
 void make_m6800_hardware(cl_m6800 *uc)
 {
   uc->cl_uc::create_hw_elements();
+  cl_dreg *dreg = new cl_dreg(uc, 0, 0, "dreg");
+  uc->add_hw(dreg);
+  dreg->init();
   cl_irq_hw *irq = new cl_irq_hw(uc);
   uc->add_hw(irq);
   irq->init();
@@ -88,9 +92,45 @@ void make_m6800_hardware(cl_m6800 *uc)
     uc->add_hw(u);
     u->init();
   }
+  cl_pia *pias[2];
   for (int i = 0; i < 2; i++) {
-    cl_pia *p = new cl_pia(uc, i, 0x8010 + 0x10 * t_addr(i));
-    uc->add_hw(p);
-    p->init();
+    pias[i] = new cl_pia(uc, i, 0x8010 + 0x10 * t_addr(i));
+    uc->add_hw(pias[i]);
+    pias[i]->init();
+  }
+  cl_port_ui *dport = new cl_port_ui(uc, 0, 0, "dport");
+  uc->add_hw(dport);
+  dport->init();
+  struct port_def
+  {
+    const char *name;
+    int pia;
+    cl_memory_cell *cl_pia::*out, *cl_pia::*pins, *cl_pia::*dir;
+    const char *keys;
+    int column, row, width;
+  };
+  const port_def ports[8] = {
+    { "P0A", 0, &cl_pia::ora, &cl_pia::ina, &cl_pia::ddra, "12345678", 1, 5, 8 },
+    { "P0B", 0, &cl_pia::orb, &cl_pia::inb, &cl_pia::ddrb, "qwertyui", 20, 5, 8 },
+    { "P0CA", 0, &cl_pia::oca, &cl_pia::inca, &cl_pia::ddca, "asdfghjk", 40, 5, 2 },
+    { "P0CB", 0, &cl_pia::ocb, &cl_pia::incb, &cl_pia::ddcb, "zxcvbnm,", 54, 5, 2 },
+    { "P1A", 1, &cl_pia::ora, &cl_pia::ina, &cl_pia::ddra, "QWERTYUI", 1, 11, 8 },
+    { "P1B", 1, &cl_pia::orb, &cl_pia::inb, &cl_pia::ddrb, "ASDFGHJK", 20, 11, 8 },
+    { "P1CA", 1, &cl_pia::oca, &cl_pia::inca, &cl_pia::ddca, "ZXCVBNM,", 40, 11, 2 },
+    { "P1CB", 1, &cl_pia::ocb, &cl_pia::incb, &cl_pia::ddcb, "9opl.OPL", 54, 11, 2 },
+  };
+  for (int i = 0; i < 8; i++) {
+    const port_def &d = ports[i];
+    cl_port_data pd;
+    pd.init();
+    pd.set_name(d.name);
+    pd.cell_out = pias[d.pia]->*d.out;
+    pd.cell_in = pias[d.pia]->*d.pins;
+    pd.cell_dir = pias[d.pia]->*d.dir;
+    pd.keyset = d.keys;
+    pd.basx = d.column;
+    pd.basy = d.row;
+    pd.width = d.width;
+    dport->add_port(&pd, i);
   }
 }

@@ -18,8 +18,9 @@ public:
 };
 
 // The M6800 machine's elements, in order, each added before its init: the
-// base factory's, "irq" with the CPU's three sources, "uart" 0 and 1 at
-// 0x8000 and 0x8008, "pia" 0 and 1 at 0x8010 and 0x8020.
+// base factory's, the register display "dreg", "irq" with the CPU's three
+// sources, "uart" 0 and 1 at 0x8000 and 0x8008, "pia" 0 and 1 at 0x8010
+// and 0x8020, and the port display "dport" on the two PIAs' ports.
 void make_m6800_hardware(cl_m6800 *uc);
 
 // An M6800 controller that builds that hardware.

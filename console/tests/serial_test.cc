@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/app.h"
+#include "console/commander.h"
 #include "console/serial.h"
 #include "console/stream.h"
 #include "framework/tests/toy_uc.h"
@@ -22,6 +23,8 @@ protected:
   {
     current_application = &app;
     app.make_options();
+    // The displays live in the commander.
+    app.commander = new cl_commander(&app, nullptr);
     uc.init();
   }
   ~SerialTest() override
@@ -263,6 +266,26 @@ TEST_F(SerialTest, EscapeCharacterZeroReadsATerminalLikeAFile)
   EXPECT_EQ(h->input_char, 'B');
   h->new_i(nullptr);
   close(far);
+}
+
+// A listener keeps the line feed of its name; the element's destruction
+// deletes its listeners (one referred to twice once) and its display
+// through the commander.
+TEST_F(SerialTest, ListenersGoWithTheElement)
+{
+  cl_commander_base *c = app.commander;
+  const int before = c->cons->count;
+  cl_serial_hw *h = new cl_serial_hw(&uc, 4, 0, "uart");
+  h->init();
+  cl_serial_listener *l = h->make_listener(free_port(), cl_serial_listener::port);
+  ASSERT_NE(l, nullptr);
+  h->port_listener = h->iport_listener = l;
+  h->oport_listener = h->make_listener(free_port(), cl_serial_listener::oport);
+  EXPECT_STREQ(l->get_name(), "serial_listener_uart_0\n");
+  EXPECT_FALSE(l->counted());
+  EXPECT_EQ(c->cons->count, before + 3);
+  delete h;
+  EXPECT_EQ(c->cons->count, before);
 }
 
 }  // namespace

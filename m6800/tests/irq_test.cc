@@ -16,7 +16,8 @@ TEST_F(IrqTest, HardwareInOrder)
   std::vector<std::string> names;
   for (int i = 0; i < uc->hw_count(); i++)
     names.push_back(chars("", "%s[%d]", uc->hw_at(i)->get_hw_name(), uc->hw_at(i)->number).c_str());
-  const std::vector<std::string> expected = { "simif[0]", "vcd[0]", "irq[0]", "uart[0]", "uart[1]", "pia[0]", "pia[1]" };
+  const std::vector<std::string> expected = { "simif[0]", "vcd[0]", "dreg[0]", "irq[0]", "uart[0]",
+                                              "uart[1]", "pia[0]", "pia[1]", "dport[0]" };
   EXPECT_EQ(names, expected);
 }
 

@@ -1,6 +1,7 @@
 // The M6800 machine with its hardware, in the test process: an application
-// with its options made current (no commander, no consoles), the
-// controller initialised and reset over memory cleared to 0.
+// with its options made current and a commander (not initialised: only
+// the displays), the controller initialised and reset over memory cleared
+// to 0.
 //
 // Programs that use it make no HC12 core: the M6800 dispatch table is shared
 // by the family, and the HC12 core's initialisation empties it.
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "console/app.h"
+#include "console/commander.h"
 #include "framework/memory.h"
 #include "framework/vars.h"
 #include "m6800/acia.h"
@@ -22,6 +24,8 @@ protected:
   {
     current_application = &app;
     app.make_options();
+    // The displays live in the commander.
+    app.commander = new cl_commander(&app, nullptr);
   }
   ~MachineTest() override
   {

@@ -33,10 +33,9 @@ TEST(ControlMenu, KeysOverAPty)
   const key_row rows[] = {
     { "\x18", menu },
     { "s", "Simulation started.\n" },
-    { "\x18x", "^x entered.\n" },
-    // The running program takes the inserted ^x as its first byte: "ok",
-    // then the byte.
-    { "", "ok\x18" },
+    // The running program takes the inserted ^x as its first byte and
+    // answers "ok", then the byte.
+    { "\x18x", "^x entered.\nok\x18" },
     { "\x18p", "Simulation stopped.\n" },
     { "\x18X", "Control menu exited.\n" },
     { "\x18T", "CPU reset.\n" },
@@ -46,9 +45,7 @@ TEST(ControlMenu, KeysOverAPty)
   };
   for (const key_row &r : rows) {
     std::string got;
-    if (!r.keys.empty()) {
-      ASSERT_EQ(write(far, r.keys.data(), r.keys.size()), ssize_t(r.keys.size()));
-    }
+    ASSERT_EQ(write(far, r.keys.data(), r.keys.size()), ssize_t(r.keys.size()));
     EXPECT_TRUE(arrived(far, r.shows, &got)) << "keys " << r.keys << ": " << got;
   }
   std::string got;

@@ -3,6 +3,8 @@
 // peers of its serial listeners.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,6 +52,8 @@ struct m6800sim_process
       kill(pid, SIGTERM);
       wait_exit(10);
     }
+    // A sanitizer build reports into the same output.
+    EXPECT_EQ(output().find("Sanitizer"), std::string::npos) << output();
   }
   void type(const std::string &text)
   {

@@ -29,4 +29,25 @@ TEST(SerialTerminal, StandardConsoleBecomesTheDisplayAndComesBack)
   pane.keys({ "Enter" });
 }
 
+// The port display on the two PIAs: key 1 toggles bit 7 of P0A's pins, on
+// the screen and in the PIA; Ctrl-O gives the terminal back to a command
+// console.
+TEST(PortDisplay, KeyTogglesAnInputBitAndCtrlOGivesAConsole)
+{
+  tmux_pane pane(m6800sim_path() + " -q -u dport");
+  ASSERT_TRUE(pane.started) << "tmux";
+  EXPECT_TRUE(pane.wait_for("P0A")) << pane.text();
+  EXPECT_TRUE(pane.wait_for("P1CB")) << pane.text();
+  EXPECT_TRUE(pane.wait_for("In  -------- 00")) << pane.text();
+  pane.type("1");
+  EXPECT_TRUE(pane.wait_for("In  *------- 80")) << pane.text();
+  pane.keys({ "C-o" });
+  EXPECT_TRUE(pane.wait_for("0> ")) << pane.text();
+  pane.type("info hardware pia[0]");
+  pane.keys({ "Enter" });
+  EXPECT_TRUE(pane.wait_for("IRA 0x80")) << pane.text();
+  pane.type("quit");
+  pane.keys({ "Enter" });
+}
+
 }  // namespace
