@@ -268,6 +268,28 @@ TEST_F(SerialTest, EscapeCharacterZeroReadsATerminalLikeAFile)
   close(far);
 }
 
+// On a terminal a second byte typed while one is pending is lost, with a
+// message on standard error.
+TEST_F(SerialTest, SecondTypedByteWhilePendingIsLost)
+{
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  cl_serial_hw *h = element();
+  h->new_i(new_fd_io(sv[0], "r"));
+  ASSERT_TRUE(h->display()->input()->terminal);
+  ASSERT_EQ(write(sv[1], "ab", 2), 2);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 200 && h->display()->has_input(); i++)
+    h->proc_input();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "uart[0] Character 97 queued for RX, skip 98\n");
+  EXPECT_TRUE(h->input_pending);
+  EXPECT_EQ(h->input_char, 'a');
+  h->new_i(nullptr);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 // A listener keeps the line feed of its name; the element's destruction
 // deletes its listeners (one referred to twice once) and its display
 // through the commander.

@@ -133,6 +133,38 @@ TEST_F(AciaTest, TwoWritesInARowLeaveInOrder)
   EXPECT_STREQ(got, "ab");
 }
 
+// A full socket holds the character with the frame counted out; it leaves
+// once the peer has read.
+TEST_F(AciaTest, UnwritableOutputHoldsTheTransmitter)
+{
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sv), 0);
+  const std::string filler(4096, 'f');
+  while (write(sv[0], filler.data(), filler.size()) > 0)
+    ;
+  cl_cia *u = uart(0);
+  u->new_o(new_fd_io(sv[0], "w"));
+  u->display()->output()->set_raw_output(true);
+  bus_write(0x8001, 'Z');
+  const int frame = u->ticks_per_bit * u->frame_bits;
+  tick(3 * frame);
+  EXPECT_TRUE(u->transmitting);
+  EXPECT_EQ(u->send_bits, u->frame_bits);
+  char buf[4096];
+  std::string got;
+  for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;)
+    got.append(buf, size_t(n));
+  tick(2 * u->ticks_per_bit);
+  EXPECT_FALSE(u->transmitting);
+  for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;)
+    got.append(buf, size_t(n));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), 'Z');
+  u->new_o(nullptr);
+  close(sv[0]);
+  close(sv[1]);
+}
+
 TEST_F(AciaTest, BaseCellMovesTheRegisters)
 {
   cl_cia *u = uart(0);
