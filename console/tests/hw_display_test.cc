@@ -261,6 +261,40 @@ TEST(DisplayConsole, MadeOnceByKindNamedAndAddedToTheCommander)
   EXPECT_EQ(lone->get_io(), nullptr);
 }
 
+// The halves of a terminal arrive apart: new_i keeps the output, new_o the
+// input; streams that no element takes are closed.
+TEST(DisplayConsole, StreamsArriveApartAndUntakenOnesClose)
+{
+  session s;
+  cl_hw *h = s.add(new cl_hw(s.uc, 1, 0, "timer"));
+  int feed_fd;
+  FILE *out;
+  cl_f *o = s.file_output(&out);
+  h->new_o(o);
+  cl_console_base *con = h->get_io();
+  ASSERT_NE(con, nullptr);
+  EXPECT_EQ(con->input(), nullptr);
+  EXPECT_EQ(con->output(), o);
+  EXPECT_EQ(file_text(out).rfind("\033[2J\033[1;1H[^s]", 0), 0u);
+  cl_f *i = s.pipe_input(&feed_fd);
+  h->new_i(i);
+  EXPECT_EQ(con->input(), i);
+  EXPECT_EQ(con->output(), o);
+  EXPECT_TRUE(i->get_escape());
+  EXPECT_FALSE(i->get_line_editing());
+  // Keys with no action are left unhandled; the console stays quiet.
+  feed(feed_fd, "z");
+  ASSERT_TRUE(s.serve(con));
+  EXPECT_EQ(file_text(out), "\033[2J\033[1;1H[^s] Start/stop  [^t] reseT  [^q] Quit  [^o] clOse  [^l] redraw\n"
+                            "\033[2;1H[^n] chaNge display  Time: \033[2;66Htimer[0]     \033[3;1H\033[2K\033[0J\n"
+                            "\033[3;1H\033[K");
+  // No element to take them: both streams are closed.
+  con->attach_to_hw(nullptr);
+  EXPECT_EQ(con->input(), nullptr);
+  EXPECT_EQ(con->output(), nullptr);
+  EXPECT_EQ(h->get_io(), con);
+}
+
 // The frame and the status on a pipe, byte for byte: row 1 the menu and
 // the run state at column 66, row 2 the time right after "Time: " and the
 // element's name at column 66.
