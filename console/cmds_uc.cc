@@ -813,9 +813,8 @@ int cl_set_mem_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *
 
 int cl_set_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
 {
-  // Only the element word converts here: the words after it are the
-  // element's own, which its parser reads.
-  if (!cmdline->param(0) || (uc && !cmdline->param(0)->as_hw(uc))) {
+  // Only the first parameter names the element; the rest are its own.
+  if (!cmdline->param(0) || !cmdline->param(0)->as_hw(uc)) {
     syntax_error(con);
     con->printf("Error: no hw\n");
     return 0;

@@ -1,7 +1,8 @@
 # Fails when a file of a lower folder includes a header of a folder above
 # it: nothing under framework/, cpu/, mcu/ or vehicle/ includes console/,
-# vehicle/ includes nothing of cpu/, mcu/ or engine/, and quillon/ nothing
-# of engine/, vehicle/, emulator/ or validate/.
+# nothing under those and console/ includes m6800/, vehicle/ includes
+# nothing of cpu/, mcu/ or engine/, and quillon/ nothing of engine/,
+# vehicle/, emulator/ or validate/.
 # Usage: cmake -DSOURCE_DIR=<tree> -P include_scan.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
@@ -23,9 +24,10 @@ function(scan dir pattern)
 endfunction()
 
 foreach(dir framework cpu mcu)
-  scan(${dir} "console")
+  scan(${dir} "console|m6800")
 endforeach()
-scan(vehicle "console|cpu|mcu|engine")
+scan(console "m6800")
+scan(vehicle "console|cpu|mcu|engine|m6800")
 scan(quillon "engine|vehicle|emulator|validate")
 
 if(bad)

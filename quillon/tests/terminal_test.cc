@@ -178,4 +178,45 @@ TEST(QuillonTerminal, GdbTalksToTheDebuggerPortWhileTheConsoleServes)
   ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
 }
 
+// -u xtboot gives the terminal to the peripheral block's display: the frame
+// with the run state and the element's name; Ctrl-S runs the firmware with
+// the time counting, Ctrl-O gives the terminal back to a command console.
+TEST(QuillonTerminal, ThePeripheralBlocksDisplayRunsTheFirmwareAndGivesBackAConsole)
+{
+  temp_dir d;
+  tmux_pane pane(pane_command(d, "-e \"set memory xtboot_0_cfg 18 2\" -u xtboot " +
+                                   firmware_file("da660-2c1-10", ".hex")),
+                 100, 40);
+  ASSERT_TRUE(pane.started);
+  ASSERT_TRUE(pane.wait_for("Converting console to display of xtboot[0]...")) << pane.text();
+  // Row 1 the menu and the run state at column 66; row 2 the name at
+  // column 66.
+  const std::string frame = "[^s] Start/stop  [^t] reseT  [^q] Quit  [^o] clOse  [^l] redraw  Stop\n"
+                            "[^n] chaNge display  Time:" + std::string(39, ' ') + "xtboot[0]\n";
+  ASSERT_TRUE(pane.wait_for(frame)) << pane.text();
+  pane.keys({ "C-s" });
+  EXPECT_TRUE(pane.wait_for("redraw  Run ")) << pane.text();
+  // The time runs: some milliseconds right after "Time: ".
+  bool timed = false;
+  for (int i = 0; i < 500 && !timed; i++) {
+    const std::string t = pane.text();
+    const size_t at = t.find("Time: ");
+    timed = at != std::string::npos && t[at + 6] >= '1' && t[at + 6] <= '9';
+    if (!timed)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(timed) << pane.text();
+  pane.keys({ "C-s" });
+  EXPECT_TRUE(pane.wait_for("redraw  Stop")) << pane.text();
+  pane.keys({ "C-o" });
+  ASSERT_TRUE(pane.wait_for("Closing display.")) << pane.text();
+  ASSERT_TRUE(pane.wait_for(banner_end)) << pane.text();
+  const auto after = [&] { return pane.text().substr(pane.text().rfind("Closing display.")); };
+  ASSERT_TRUE(pane.wait_for("1> ")) << pane.text();
+  EXPECT_NE(after().find("Vimtel 0.9.12, Copyright"), std::string::npos) << after();
+  pane.type("kill");
+  pane.keys({ "Enter" });
+  EXPECT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
+}
+
 }  // namespace
