@@ -212,7 +212,8 @@ TEST(QuillonTerminal, ThePeripheralBlocksDisplayRunsTheFirmwareAndGivesBackACons
   ASSERT_TRUE(pane.wait_for("Closing display.")) << pane.text();
   ASSERT_TRUE(pane.wait_for(banner_end)) << pane.text();
   const auto after = [&] { return pane.text().substr(pane.text().rfind("Closing display.")); };
-  ASSERT_TRUE(pane.wait_for("1> ")) << pane.text();
+  // The third console: the standard one and the display's came before it.
+  ASSERT_TRUE(pane.wait_for("2> ")) << pane.text();
   EXPECT_NE(after().find("Vimtel 0.9.12, Copyright"), std::string::npos) << after();
   pane.type("kill");
   pane.keys({ "Enter" });
