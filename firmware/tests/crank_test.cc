@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +25,27 @@ constexpr uint64_t cycles_per_ms = 16000;
 constexpr unsigned coil = 3;
 constexpr unsigned injector = 6;
 
+// A keyed-on image with its plant disconnected: the fixture cells are the
+// test's alone. Every event from the key-on's reset on is recorded.
+struct bare_engine {
+  explicit bare_engine(const image_case& c, bool wrong_key = false, bool reference = false) : cockpit(cockpit_for(c)) {
+    cockpit->reference_stepping = reference;
+    cockpit->power(true, wrong_key);
+    engine = cockpit->engine.get();
+    engine->on_output = nullptr;
+    engine->on_cycles = nullptr;
+    record.emplace(*engine);
+  }
+  ~bare_engine() { record.reset(); }
+  void fixture(unsigned cell, uint32_t value) { engine->put_fixture(cell, value); }
+
+  std::unique_ptr<NativeCockpit> cockpit;
+  NativeEngine* engine = nullptr;
+  std::optional<event_record> record;
+};
+
 // The crank fixture started at a fixed pitch, in the order the plant writes it.
-void start_crank(firmware_bench& bench, uint32_t pitch) {
+void start_crank(bare_engine& bench, uint32_t pitch) {
   bench.fixture(xt_cell::pt1_run, 0);
   bench.fixture(xt_cell::pt1_interval, pitch * 32);
   bench.fixture(xt_cell::pt1_low_width, pitch * 16);
@@ -36,19 +56,10 @@ void start_crank(firmware_bench& bench, uint32_t pitch) {
   bench.fixture(xt_cell::pt1_continuous, 1);
 }
 
-void stop_crank(firmware_bench& bench) {
+void stop_crank(bare_engine& bench) {
   bench.fixture(xt_cell::pt1_run, 0);
   bench.fixture(xt_cell::pt1_continuous, 0);
   bench.fixture(xt_cell::pt1_pending_interval, 0);
-}
-
-void run_cycles(firmware_bench& bench, uint64_t cycles) {
-  const uint64_t end = bench.hw->bus_cycles + cycles;
-  while (bench.hw->bus_cycles < end) bench.run(5000);
-}
-
-unsigned ram_word(firmware_bench& bench, uint32_t address) {
-  return unsigned(bench.memory(address)) << 8 | bench.memory(address + 1);
 }
 
 // An output edge with the crank-wheel pulse count at its time (revolution k
@@ -63,12 +74,13 @@ struct output_edge {
 
 // The output edges from event index `from` on, where the crank fixture was
 // started (its pulse count begins at 0 there).
-std::vector<output_edge> output_edges(const firmware_bench& bench, std::size_t from) {
+std::vector<output_edge> output_edges(const bare_engine& bench, std::size_t from) {
   std::vector<output_edge> edges;
   unsigned pulses = 0;
   unsigned long long last_fall = 0;
-  for (std::size_t i = from; i < bench.events.size(); i++) {
-    const auto& e = bench.events[i];
+  const auto& events = bench.record->events;
+  for (std::size_t i = from; i < events.size(); i++) {
+    const auto& e = events[i];
     if (e.kind == xt_event_input && e.channel == 1 && e.value == 0) {
       pulses++;
       last_fall = e.cycle;
@@ -79,14 +91,7 @@ std::vector<output_edge> output_edges(const firmware_bench& bench, std::size_t f
   return edges;
 }
 
-std::vector<image_case> immobiliser_off_per_layout() {
-  std::vector<image_case> picked;
-  for (const auto& c : images())
-    if (!c.immobiliser && std::none_of(picked.begin(), picked.end(),
-                                       [&](const image_case& p) { return p.layout == c.layout; }))
-      picked.push_back(c);
-  return picked;
-}
+std::vector<image_case> immobiliser_off_per_layout() { return one_image_per_layout(immobiliser::off); }
 
 // From the first revolution after the gap on, every revolution has one dwell
 // and one spark, one injector opening and closing; the spark and the opening
@@ -101,16 +106,15 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
   for (const auto& c : immobiliser_off_per_layout()) {
     for (const auto& p : pitches) {
       const std::string what = c.id + " pitch " + std::to_string(p.pitch);
-      firmware_bench bench(built_image(c.id));
-      power_on(bench, c);
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << what;
-      const std::size_t from = bench.events.size();
+      bare_engine bench(c);
+      EXPECT_EQ(memory(*bench.engine, c.ram.sync) & 0x80, 0) << what;
+      const std::size_t from = bench.record->events.size();
       start_crank(bench, p.pitch);
       const uint64_t revolution_cycles = 12ull * p.pitch * cycles_per_tick;
-      ASSERT_NO_THROW(run_cycles(bench, revolution_cycles * (p.revolutions + 1))) << what;
+      ASSERT_NO_THROW(run_cycles(*bench.engine, revolution_cycles * (p.revolutions + 1))) << what;
 
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
-      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << what;
+      EXPECT_EQ(memory(*bench.engine, c.ram.sync) & 0x80, 0x80) << what;
+      EXPECT_EQ(ram_word(*bench.engine, c.ram.pitch), p.pitch) << what;
 
       const auto edges = output_edges(bench, from);
       ASSERT_FALSE(edges.empty()) << what;
@@ -134,7 +138,7 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
               << what << " revolution " << r << " output " << edge.first << " to " << edge.second;
       EXPECT_EQ(spark_teeth.size(), 1u) << what;
       EXPECT_EQ(injection_teeth.size(), 1u) << what;
-      EXPECT_FALSE(bench.hw->model_fault) << what;
+      EXPECT_FALSE(bench.engine->hw->model_fault) << what;
     }
   }
 }
@@ -145,25 +149,24 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
 TEST(FirmwareCrank, StoppedWheelSilencesBothOutputsWithin150Ms) {
   constexpr uint32_t pitch = 2500;
   for (const auto& c : immobiliser_off_per_layout()) {
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
-    const std::size_t from = bench.events.size();
+    bare_engine bench(c);
+    const std::size_t from = bench.record->events.size();
     start_crank(bench, pitch);
-    ASSERT_NO_THROW(run_cycles(bench, 4 * 12ull * pitch * cycles_per_tick)) << c.id;
+    ASSERT_NO_THROW(run_cycles(*bench.engine, 4 * 12ull * pitch * cycles_per_tick)) << c.id;
     // Into the next dwell.
     const auto in_dwell = [&] {
       const auto edges = output_edges(bench, from);
       return !edges.empty() && edges.back().channel == coil && edges.back().value == 1;
     };
-    for (int guard = 0; guard < 1000 && !in_dwell(); guard++) bench.run(200);
+    for (int guard = 0; guard < 1000 && !in_dwell(); guard++) bench.engine->run_instructions(200);
     ASSERT_TRUE(in_dwell()) << c.id;
     stop_crank(bench);
-    const unsigned long long stop = bench.hw->bus_cycles;
+    const unsigned long long stop = bench.engine->hw->bus_cycles;
 
-    ASSERT_NO_THROW(run_cycles(bench, 150 * cycles_per_ms)) << c.id;
-    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << c.id;
-    EXPECT_EQ(ram_word(bench, c.ram.pitch), 0u) << c.id;
-    ASSERT_NO_THROW(run_cycles(bench, 500 * cycles_per_ms)) << c.id;
+    ASSERT_NO_THROW(run_cycles(*bench.engine, 150 * cycles_per_ms)) << c.id;
+    EXPECT_EQ(memory(*bench.engine, c.ram.sync) & 0x80, 0) << c.id;
+    EXPECT_EQ(ram_word(*bench.engine, c.ram.pitch), 0u) << c.id;
+    ASSERT_NO_THROW(run_cycles(*bench.engine, 500 * cycles_per_ms)) << c.id;
     const auto after = output_edges(bench, from);
     std::vector<output_edge> late;
     for (const auto& e : after)
@@ -173,43 +176,45 @@ TEST(FirmwareCrank, StoppedWheelSilencesBothOutputsWithin150Ms) {
     EXPECT_EQ(late[0].value, 0u) << c.id;
     EXPECT_LT(late[0].cycle, stop + 150 * cycles_per_ms) << c.id;
 
-    const std::size_t again = bench.events.size();
+    const std::size_t again = bench.record->events.size();
     start_crank(bench, pitch);
-    ASSERT_NO_THROW(run_cycles(bench, 3 * 12ull * pitch * cycles_per_tick)) << c.id;
-    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << c.id;
+    ASSERT_NO_THROW(run_cycles(*bench.engine, 3 * 12ull * pitch * cycles_per_tick)) << c.id;
+    EXPECT_EQ(memory(*bench.engine, c.ram.sync) & 0x80, 0x80) << c.id;
     EXPECT_FALSE(output_edges(bench, again).empty()) << c.id;
   }
 }
 
 // An immobiliser image synchronises but fires nothing until the key side
-// completes a right-key exchange; after a wrong one it stays silent.
+// completes a right-key exchange; after a wrong one it stays silent. Key-on
+// presents a wrong key first, so the wheel turns before any right key; the
+// firmware takes a new exchange from its next 62 on.
 TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
   constexpr uint32_t pitch = 2500;
   constexpr uint64_t revolution_cycles = 12ull * pitch * cycles_per_tick;
-  for (const auto& c : one_image_per_layout(true)) {
+  for (const auto& c : one_image_per_layout(immobiliser::on)) {
     for (bool wrong_key : {false, true}) {
       const std::string what = c.id + (wrong_key ? ", wrong key" : ", right key");
-      firmware_bench bench(built_image(c.id));
-      power_on(bench, c);
-      EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
-      EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
-      const std::size_t from = bench.events.size();
+      bare_engine bench(c, true);
+      ASSERT_EQ(bench.cockpit->authentication, "Key rejected") << what;
+      EXPECT_EQ(memory(*bench.engine, c.ram.inhibit) & 0x01, 0x01) << what;
+      EXPECT_EQ(memory(*bench.engine, c.ram.complete) & 0x80, 0) << what;
+      const std::size_t from = bench.record->events.size();
       start_crank(bench, pitch);
-      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
+      ASSERT_NO_THROW(run_cycles(*bench.engine, 3 * revolution_cycles)) << what;
+      EXPECT_EQ(memory(*bench.engine, c.ram.sync) & 0x80, 0x80) << what;
       EXPECT_TRUE(output_edges(bench, from).empty()) << what << ": fired before the key";
 
-      ASSERT_NO_THROW(present_key(bench, wrong_key)) << what;
-      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
+      ASSERT_NO_THROW(bench.engine->check_authentication(wrong_key)) << what;
+      ASSERT_NO_THROW(run_cycles(*bench.engine, 3 * revolution_cycles)) << what;
       const auto edges = output_edges(bench, from);
       if (wrong_key) {
         EXPECT_TRUE(edges.empty()) << what;
-        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
-        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
+        EXPECT_EQ(memory(*bench.engine, c.ram.inhibit) & 0x01, 0x01) << what;
+        EXPECT_EQ(memory(*bench.engine, c.ram.complete) & 0x80, 0) << what;
       } else {
         ASSERT_FALSE(edges.empty()) << what;
-        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0) << what;
-        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0x80) << what;
+        EXPECT_EQ(memory(*bench.engine, c.ram.inhibit) & 0x01, 0) << what;
+        EXPECT_EQ(memory(*bench.engine, c.ram.complete) & 0x80, 0x80) << what;
         std::map<unsigned, unsigned> sparks;
         for (const auto& e : edges)
           if (e.channel == coil && e.value == 0) sparks[e.pulses / teeth]++;
@@ -224,26 +229,19 @@ TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
 // turning wheel gives the very same events at the very same bus cycles.
 TEST(FirmwareCrank, ReferencePathFiresAlike) {
   for (const auto& c : immobiliser_off_per_layout()) {
-    std::vector<std::vector<firmware_bench::event>> runs;
+    std::vector<std::vector<EngineEvent>> runs;
     for (bool reference : {false, true}) {
-      firmware_bench bench(built_image(c.id));
-      bench.reference_stepping = reference;
-      power_on(bench, c);
-      const std::size_t from = bench.events.size();
+      bare_engine bench(c, false, reference);
+      const std::size_t from = bench.record->events.size();
       start_crank(bench, 1800);
-      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 2)) << c.id;
+      ASSERT_NO_THROW(run_cycles(*bench.engine, 16000000 / 2)) << c.id;
       bench.fixture(xt_cell::pt1_pending_interval, 700 * 32);
-      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 4)) << c.id;
+      ASSERT_NO_THROW(run_cycles(*bench.engine, 16000000 / 4)) << c.id;
       EXPECT_FALSE(output_edges(bench, from).empty()) << c.id;
-      runs.push_back(bench.events);
+      runs.push_back(bench.record->events);
     }
-    ASSERT_EQ(runs[0].size(), runs[1].size()) << c.id;
-    for (std::size_t i = 0; i < runs[0].size(); i++) {
-      const auto& a = runs[0][i];
-      const auto& b = runs[1][i];
-      ASSERT_TRUE(a.kind == b.kind && a.channel == b.channel && a.value == b.value && a.cycle == b.cycle)
-          << c.id << " event " << i << ": " << a.kind << " " << a.cycle << " / " << b.kind << " " << b.cycle;
-    }
+    std::string difference;
+    EXPECT_TRUE(same_events(runs[0], runs[1], &difference)) << c.id << " " << difference;
   }
 }
 
@@ -253,20 +251,19 @@ TEST(FirmwareCrank, ReferencePathFiresAlike) {
 TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
   constexpr uint32_t cut_flags = 0x088C;
   for (const auto& c : immobiliser_off_per_layout()) {
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
-    const std::size_t from = bench.events.size();
+    bare_engine bench(c);
+    const std::size_t from = bench.record->events.size();
     start_crank(bench, 340);
     std::vector<std::pair<unsigned long long, uint8_t>> flag_changes;  // cycle, new value
-    uint8_t flags = bench.memory(cut_flags);
+    uint8_t flags = memory(*bench.engine, cut_flags);
     const auto run_revolutions = [&](uint32_t pitch, unsigned revolutions) {
       bench.fixture(xt_cell::pt1_pending_interval, pitch * 32);
-      const uint64_t end = bench.hw->bus_cycles + revolutions * 12ull * pitch * cycles_per_tick;
-      while (bench.hw->bus_cycles < end) {
-        bench.run(200);
-        if (const uint8_t now = bench.memory(cut_flags); now != flags) {
+      const uint64_t end = bench.engine->hw->bus_cycles + revolutions * 12ull * pitch * cycles_per_tick;
+      while (bench.engine->hw->bus_cycles < end) {
+        bench.engine->run_instructions(200);
+        if (const uint8_t now = memory(*bench.engine, cut_flags); now != flags) {
           flags = now;
-          flag_changes.push_back({bench.hw->bus_cycles, now});
+          flag_changes.push_back({bench.engine->hw->bus_cycles, now});
         }
       }
     };
@@ -277,8 +274,8 @@ TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
     const std::vector<phase> phases = {{340, 0x00}, {320, 0x0A}, {330, 0x0A}, {340, 0x00}, {330, 0x00}};
     for (const auto& p : phases) {
       ASSERT_NO_THROW(run_revolutions(p.pitch, 6)) << c.id;
-      EXPECT_EQ(bench.memory(cut_flags), p.flags) << c.id << " pitch " << p.pitch;
-      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << c.id;
+      EXPECT_EQ(memory(*bench.engine, cut_flags), p.flags) << c.id << " pitch " << p.pitch;
+      EXPECT_EQ(ram_word(*bench.engine, c.ram.pitch), p.pitch) << c.id;
     }
     ASSERT_EQ(flag_changes.size(), 2u) << c.id << ": one cut, one resume";
     EXPECT_EQ(flag_changes[0].second, 0x0A) << c.id;
@@ -307,20 +304,19 @@ TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
 TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
   for (const auto& c : images()) {
     if (c.immobiliser) continue;
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
+    bare_engine bench(c);
     start_crank(bench, 417);
     bench.fixture(xt_cell::pt2_period, 20000);
     std::vector<unsigned long long> reply_cycles;
     std::vector<int> counts;
     const auto reply = [&] {
-      bench.run(200000);
-      const std::size_t mark = bench.events.size();
-      const auto frame = bench.exchange(1);
+      bench.engine->run_instructions(200000);
+      const std::size_t mark = bench.record->events.size();
+      const auto frame = bench.engine->serial_exchange(1);
+      const auto& events = bench.record->events;
       std::vector<unsigned long long> sent;
-      for (std::size_t i = mark; i < bench.events.size(); i++)
-        if (bench.events[i].kind == xt_event_serial_tx && bench.events[i].channel == 1)
-          sent.push_back(bench.events[i].cycle);
+      for (std::size_t i = mark; i < events.size(); i++)
+        if (events[i].kind == xt_event_serial_tx && events[i].channel == 1) sent.push_back(events[i].cycle);
       ASSERT_EQ(sent.size(), 5u);
       reply_cycles.push_back(sent[1]);
       counts.push_back(frame[1]);
@@ -331,7 +327,7 @@ TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
     }
     const auto edges_between = [&](unsigned long long from, unsigned long long to) {
       int n = 0;
-      for (const auto& e : bench.events)
+      for (const auto& e : bench.record->events)
         n += e.kind == xt_event_input && e.channel == 2 && e.value == 0 && e.cycle > from && e.cycle <= to;
       return n;
     };
@@ -343,13 +339,13 @@ TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
     }
     EXPECT_NEAR(total, edges_between(reply_cycles.front(), reply_cycles.back()), 2) << c.id;
 
-    const unsigned long long last_reply = reply_cycles.back(), stop = bench.hw->bus_cycles;
+    const unsigned long long last_reply = reply_cycles.back(), stop = bench.engine->hw->bus_cycles;
     bench.fixture(xt_cell::pt2_period, 0);
     counts.clear();
     for (int i = 0; i < 4; i++) ASSERT_NO_FATAL_FAILURE(reply()) << c.id;
     EXPECT_NEAR(counts[0], edges_between(last_reply, stop), 1) << c.id;
     for (std::size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], 0) << c.id;
-    EXPECT_FALSE(bench.hw->model_fault) << c.id;
+    EXPECT_FALSE(bench.engine->hw->model_fault) << c.id;
   }
 }
 
