@@ -44,23 +44,9 @@ struct bare_engine {
   std::optional<event_record> record;
 };
 
-// The crank fixture started at a fixed pitch, in the order the plant writes it.
-void start_crank(bare_engine& bench, uint32_t pitch) {
-  bench.fixture(xt_cell::pt1_run, 0);
-  bench.fixture(xt_cell::pt1_interval, pitch * 32);
-  bench.fixture(xt_cell::pt1_low_width, pitch * 16);
-  bench.fixture(xt_cell::pt1_long_every, 11);
-  bench.fixture(xt_cell::pt1_long_factor, 2);
-  bench.fixture(xt_cell::pt1_edges, 4092);
-  bench.fixture(xt_cell::pt1_run, 1);
-  bench.fixture(xt_cell::pt1_continuous, 1);
-}
-
-void stop_crank(bare_engine& bench) {
-  bench.fixture(xt_cell::pt1_run, 0);
-  bench.fixture(xt_cell::pt1_continuous, 0);
-  bench.fixture(xt_cell::pt1_pending_interval, 0);
-}
+// The crank fixture started at a fixed pitch and stopped, as the plant does it.
+void start_crank(bare_engine& bench, uint32_t pitch) { start_crank_fixture(*bench.engine, pitch); }
+void stop_crank(bare_engine& bench) { stop_crank_fixture(*bench.engine); }
 
 // An output edge with the crank-wheel pulse count at its time (revolution k
 // starts at pulse 11k) and the bus cycles since that pulse's falling edge.
