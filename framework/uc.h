@@ -572,7 +572,7 @@ protected:
   // One step of do_instruction (exact: with the self-jump test) or of its
   // fast form, on a controller of static type C: a core that made its step
   // operations final and runs the step on itself calls them directly.
-  template <bool exact, class C> static int instruction_step(C *uc)
+  template <bool exact, class C> [[gnu::always_inline]] static int instruction_step(C *uc)
   {
     int res = resGO;
     if (uc->state != stGO) {

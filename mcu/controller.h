@@ -69,7 +69,7 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
 // The banked-call refusal: its line, the model fault, the halt.
 [[gnu::cold]] int xt_refuse_banked_call(xt_cpu *uc);
 
-inline void xt_cpu::tick_hardware(int cycles)
+[[gnu::always_inline]] inline void xt_cpu::tick_hardware(int cycles)
 {
   if (!peripherals || hws->count != 1) [[unlikely]] {
     cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
@@ -86,7 +86,7 @@ inline void xt_cpu::tick_hardware(int cycles)
     peripherals->schedule_peripherals(uint32_t(cycles));
 }
 
-inline int xt_cpu::run_instruction()
+[[gnu::always_inline]] inline int xt_cpu::run_instruction()
 {
   if (peripherals && peripherals->model_fault) [[unlikely]]
     return resHALT;
