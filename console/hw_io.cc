@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "console/serial.h"
 #include "console/stream.h"
 #include "framework/app_base.h"
 #include "framework/commander_base.h"
@@ -98,5 +99,7 @@ cl_console_base *new_hw_io(cl_app_base *app, cl_hw *element, const char *kind)
     return new cl_hw_io(element, app);
   if (strcmp(kind, "port") == 0)
     return new cl_port_io(element, app);
+  if (strcmp(kind, "serial") == 0)
+    return new cl_serial_io(element, app);
   return nullptr;
 }

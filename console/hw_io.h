@@ -35,8 +35,8 @@ public:
   int init() override;
 };
 
-// The display console of the kind ("plain", "port") for the element; null
-// for any other kind.
+// The display console of the kind ("plain", "port", "serial") for the
+// element; null for any other kind.
 cl_console_base *new_hw_io(cl_app_base *app, cl_hw *element, const char *kind);
 
 #endif

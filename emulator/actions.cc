@@ -118,8 +118,7 @@ json NativeRuntime::perform_action(const json& request)
     } else if (action == "adc") {
       const std::int32_t value = control_int(request.at("value"), 0, 1023);
       const std::int32_t channel = control_int(request.at("channel"), 0, 7);
-      engine.put_fixture(static_cast<unsigned>(channel) + 1, static_cast<std::uint32_t>(value));
-      engine.adc[static_cast<std::size_t>(channel)] = static_cast<std::uint32_t>(value);
+      engine.put_converter_input(static_cast<unsigned>(channel), static_cast<std::uint32_t>(value));
     } else if (action == "verify") {
       engine.verify_flash();
     } else if (action == "storage-export") {

@@ -14,11 +14,6 @@ using nlohmann::json;
 namespace {
 
 constexpr std::uint32_t ripple_counts = 160;
-constexpr std::uint32_t crank_interval = gearing_crank_pitch * 32;
-constexpr std::uint32_t crank_low_width = gearing_crank_pitch * 16;
-constexpr std::uint32_t long_every = 11;
-constexpr std::uint32_t long_factor = 2;
-constexpr std::uint32_t train_edges = 4092;
 constexpr double pulses_per_output_turn = 20;
 constexpr int gear_steps = 24;
 constexpr int neutral_steps = 12;
@@ -39,20 +34,11 @@ void steps(NativeCockpit& cockpit, int count)
     cockpit.step();
 }
 
-// The crank fixture runs without end at the fixed pitch; the train stops
-// first, as its timing cells are refused while it runs.
+// The crank fixture runs without end at the fixed pitch.
 void freeze_crank(NativeEngine& engine)
 {
   engine.put_fixture(xt_cell::intake_ripple, ripple_counts);
-  engine.put_fixture(xt_cell::pt1_run, 0);
-  engine.put_fixture(xt_cell::pt1_interval, crank_interval);
-  engine.put_fixture(xt_cell::pt1_low_width, crank_low_width);
-  engine.put_fixture(xt_cell::pt1_long_every, long_every);
-  engine.put_fixture(xt_cell::pt1_long_factor, long_factor);
-  engine.put_fixture(xt_cell::pt1_edges, train_edges);
-  engine.put_fixture(xt_cell::pt1_run, 1);
-  engine.put_fixture(xt_cell::pt1_continuous, 1);
-  engine.crank_pitch = gearing_crank_pitch;
+  start_crank_fixture(engine, gearing_crank_pitch);
 }
 
 void set_speed_period(NativeEngine& engine, std::uint32_t period)

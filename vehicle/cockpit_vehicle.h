@@ -68,6 +68,12 @@ void plant_on_output(CockpitVehicle& cockpit, unsigned channel, unsigned value, 
 // fixture following the crank speed and the road-speed input.
 void plant_on_cycles(CockpitVehicle& cockpit, std::uint64_t cycle);
 
+// The PT1 crank fixture as a 12-position wheel with one missing tooth,
+// started at a fixed pitch (the train stopped first, as its timing cells are
+// refused while it runs; the pitch recorded), and stopped.
+void start_crank_fixture(EcuPort& ecu, std::uint32_t pitch);
+void stop_crank_fixture(EcuPort& ecu);
+
 // Crank pitch of a crank speed: 2.5e6 / rpm, ties to even, at least 32.
 std::uint32_t crank_pitch_for(double rpm);
 // PT2 period in bus cycles for a speed-pulse rate; 0 below one pulse per second.

@@ -23,6 +23,13 @@ class EcuPort {
   virtual std::uint32_t& crank_pitch_record() = 0;
   virtual std::uint32_t& speed_period_record() = 0;
 
+  // Converter input `channel` (its cell is channel + 1), recorded.
+  void put_converter_input(unsigned channel, std::uint32_t value)
+  {
+    put_fixture(channel + 1, value);
+    adc_record()[channel] = value;
+  }
+
  protected:
   ~EcuPort() = default;
 };

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr unsigned supply_cell = 5;
 constexpr unsigned pt1_interval_cell = 19;
 constexpr unsigned pt1_low_width_cell = 20;
 constexpr unsigned pt1_long_every_cell = 21;
@@ -62,15 +61,7 @@ void follow_crank(CockpitVehicle& c, EcuPort& ecu)
     const std::uint32_t pitch = crank_pitch_for(rpm);
     if (!c.crank_fixture_running) {
       c.plant.combustion_test_cycle = -1;
-      ecu.put_fixture(pt1_run_cell, 0);
-      ecu.put_fixture(pt1_interval_cell, pitch * interval_per_pitch);
-      ecu.put_fixture(pt1_low_width_cell, pitch * low_width_per_pitch);
-      ecu.put_fixture(pt1_long_every_cell, pulses_per_revolution);
-      ecu.put_fixture(pt1_long_factor_cell, long_factor);
-      ecu.put_fixture(pt1_edges_cell, train_edges);
-      ecu.put_fixture(pt1_run_cell, 1);
-      ecu.put_fixture(pt1_continuous_cell, 1);
-      ecu.crank_pitch_record() = pitch;
+      start_crank_fixture(ecu, pitch);
       c.crank_fixture_running = true;
     }
     if (std::int64_t(pitch) != c.crank_pitch) {
@@ -80,15 +71,12 @@ void follow_crank(CockpitVehicle& c, EcuPort& ecu)
       c.update_intake_ripple();
     }
   } else if (c.crank_fixture_running) {
-    ecu.put_fixture(pt1_run_cell, 0);
-    ecu.put_fixture(pt1_continuous_cell, 0);
-    ecu.put_fixture(pt1_pending_interval_cell, 0);
+    stop_crank_fixture(ecu);
     c.crank_fixture_running = false;
     c.rotating = false;
     c.update_intake_ripple();
     const std::uint32_t supply = std::uint32_t(c.supply_counts());
-    ecu.put_fixture(supply_cell, supply);
-    ecu.adc_record()[supply_channel] = supply;
+    ecu.put_converter_input(supply_channel, supply);
   }
 }
 
@@ -102,6 +90,26 @@ void follow_road_speed(CockpitVehicle& c, EcuPort& ecu)
 }
 
 }  // namespace
+
+void start_crank_fixture(EcuPort& ecu, std::uint32_t pitch)
+{
+  ecu.put_fixture(pt1_run_cell, 0);
+  ecu.put_fixture(pt1_interval_cell, pitch * interval_per_pitch);
+  ecu.put_fixture(pt1_low_width_cell, pitch * low_width_per_pitch);
+  ecu.put_fixture(pt1_long_every_cell, pulses_per_revolution);
+  ecu.put_fixture(pt1_long_factor_cell, long_factor);
+  ecu.put_fixture(pt1_edges_cell, train_edges);
+  ecu.put_fixture(pt1_run_cell, 1);
+  ecu.put_fixture(pt1_continuous_cell, 1);
+  ecu.crank_pitch_record() = pitch;
+}
+
+void stop_crank_fixture(EcuPort& ecu)
+{
+  ecu.put_fixture(pt1_run_cell, 0);
+  ecu.put_fixture(pt1_continuous_cell, 0);
+  ecu.put_fixture(pt1_pending_interval_cell, 0);
+}
 
 std::uint32_t crank_pitch_for(double rpm)
 {

@@ -11,8 +11,6 @@
 namespace {
 
 // Fixture cells (the peripheral block's numbering).
-constexpr unsigned adc_cell_base = 1;   // channel n on cell n + 1
-constexpr unsigned intake_pressure_cell = 2;
 constexpr unsigned port_b_cell = 10;
 constexpr unsigned ripple_cell = 39;
 constexpr unsigned relay_cell = 40;
@@ -86,8 +84,7 @@ void CockpitVehicle::apply_sensor_inputs()
   for (unsigned channel = 0; channel < adc_channel_count; channel++) {
     if (values[channel] > adc_limit)
       throw std::runtime_error("ADC range");
-    port->put_fixture(adc_cell_base + channel, values[channel]);
-    port->adc_record()[channel] = values[channel];
+    port->put_converter_input(channel, values[channel]);
   }
 
   update_intake_ripple();
@@ -100,7 +97,6 @@ void CockpitVehicle::update_intake_ripple()
   if (port == nullptr)
     return;
   const std::uint32_t pressure = intake_pressure(*this);
-  port->put_fixture(intake_pressure_cell, pressure);
-  port->adc_record()[pressure_channel] = pressure;
+  port->put_converter_input(pressure_channel, pressure);
   port->put_fixture(ripple_cell, intake_ripple());
 }

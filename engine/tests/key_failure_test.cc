@@ -247,6 +247,69 @@ TEST(KeyOnRefused, ImmobiliserAnswersOtherwise)
   }
 }
 
+// The last step of key-on, the wake-up request after the immobiliser, gets
+// no reply (its handler loops on itself): the engine is gone before the
+// error reaches the caller, the key is off, the kept storage (none, or the
+// 512 bytes) and the controls are as they were, and the immobiliser's
+// outcome reads as far as key-on got. A later key-on fails alike.
+TEST(KeyOnRefused, WakeUpRequestUnanswered)
+{
+  struct row {
+    std::string id;
+    bool keep_storage;
+    std::string authentication;
+  };
+  const std::vector<row> rows = {
+    {"da660-2c1-10-immo-off", false, "Disabled in BIN"},
+    {"da660-2c1-10", true, "Key accepted"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.id);
+    std::vector<std::uint8_t> image = registered_image(r.id);
+    // The handler's start: jsr (the speed count), ldab #255, movb #0,...
+    const std::uint32_t at = only_place_of(image, {0xC6, 0xFF, 0x18, 0x0B, 0x00}) - 3;
+    ASSERT_EQ(image[at], 0x16);
+    image[at] = 0x20;  // bra to itself
+    image[at + 1] = 0xFE;
+    crafted_root root;
+    NativeCockpit cockpit(root.path());
+    const json entry = root.entry("crafted", "crafted.bin", image);
+    cockpit.select_image(entry);
+    cockpit.set_control("gear", 2);
+    cockpit.set_control("throttle", 30);
+    cockpit.set_control("coolant", 700);
+    std::vector<std::uint8_t> kept;
+    if (r.keep_storage)
+      kept.assign(512, 0x5A);
+    cockpit.storage_fixture = kept;
+    for (int attempt = 0; attempt < 2; attempt++) {
+      bool engine_gone = false;
+      std::string text;
+      try {
+        cockpit.power(true);
+      } catch (const std::runtime_error& e) {
+        engine_gone = cockpit.engine == nullptr;
+        text = e.what();
+      }
+      EXPECT_EQ(text, "Serial reply length mismatch");
+      EXPECT_TRUE(engine_gone);
+      EXPECT_EQ(cockpit.authentication, r.authentication);
+      EXPECT_EQ(cockpit.storage_fixture, kept);
+      EXPECT_EQ(cockpit.selected_image, entry);
+      EXPECT_EQ(cockpit.gear, 2);
+      EXPECT_EQ(cockpit.throttle, 30);
+      EXPECT_EQ(cockpit.coolant, 700);
+      EXPECT_TRUE(cockpit.run);
+      EXPECT_FALSE(cockpit.rotating || cockpit.starting);
+      EXPECT_EQ(cockpit.meter.frames, 0u);
+    }
+    // The key goes on once the handler answers again.
+    cockpit.select_image(registry_entry(r.id));
+    cockpit.root = build_root();
+    EXPECT_NO_THROW(cockpit.power(true));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,32 +25,28 @@ constexpr uint64_t cycles_per_ms = 16000;
 constexpr unsigned coil = 3;
 constexpr unsigned injector = 6;
 
-// The crank fixture started at a fixed pitch, in the order the plant writes it.
-void start_crank(firmware_bench& bench, uint32_t pitch) {
-  bench.fixture(xt_cell::pt1_run, 0);
-  bench.fixture(xt_cell::pt1_interval, pitch * 32);
-  bench.fixture(xt_cell::pt1_low_width, pitch * 16);
-  bench.fixture(xt_cell::pt1_long_every, 11);
-  bench.fixture(xt_cell::pt1_long_factor, 2);
-  bench.fixture(xt_cell::pt1_edges, 4092);
-  bench.fixture(xt_cell::pt1_run, 1);
-  bench.fixture(xt_cell::pt1_continuous, 1);
-}
+// A keyed-on image with its plant disconnected: the fixture cells are the
+// test's alone. Every event from the key-on's reset on is recorded.
+struct bare_engine {
+  explicit bare_engine(const image_case& c, bool wrong_key = false, bool reference = false) : cockpit(cockpit_for(c)) {
+    cockpit->reference_stepping = reference;
+    cockpit->power(true, wrong_key);
+    engine = cockpit->engine.get();
+    engine->on_output = nullptr;
+    engine->on_cycles = nullptr;
+    record.emplace(*engine);
+  }
+  ~bare_engine() { record.reset(); }
+  void fixture(unsigned cell, uint32_t value) { engine->put_fixture(cell, value); }
 
-void stop_crank(firmware_bench& bench) {
-  bench.fixture(xt_cell::pt1_run, 0);
-  bench.fixture(xt_cell::pt1_continuous, 0);
-  bench.fixture(xt_cell::pt1_pending_interval, 0);
-}
+  std::unique_ptr<NativeCockpit> cockpit;
+  NativeEngine* engine = nullptr;
+  std::optional<event_record> record;
+};
 
-void run_cycles(firmware_bench& bench, uint64_t cycles) {
-  const uint64_t end = bench.hw->bus_cycles + cycles;
-  while (bench.hw->bus_cycles < end) bench.run(5000);
-}
-
-unsigned ram_word(firmware_bench& bench, uint32_t address) {
-  return unsigned(bench.memory(address)) << 8 | bench.memory(address + 1);
-}
+// The crank fixture started at a fixed pitch and stopped, as the plant does it.
+void start_crank(bare_engine& ecu, uint32_t pitch) { start_crank_fixture(*ecu.engine, pitch); }
+void stop_crank(bare_engine& ecu) { stop_crank_fixture(*ecu.engine); }
 
 // An output edge with the crank-wheel pulse count at its time (revolution k
 // starts at pulse 11k) and the bus cycles since that pulse's falling edge.
@@ -63,12 +60,13 @@ struct output_edge {
 
 // The output edges from event index `from` on, where the crank fixture was
 // started (its pulse count begins at 0 there).
-std::vector<output_edge> output_edges(const firmware_bench& bench, std::size_t from) {
+std::vector<output_edge> output_edges(const bare_engine& ecu, std::size_t from) {
   std::vector<output_edge> edges;
   unsigned pulses = 0;
   unsigned long long last_fall = 0;
-  for (std::size_t i = from; i < bench.events.size(); i++) {
-    const auto& e = bench.events[i];
+  const auto& events = ecu.record->events;
+  for (std::size_t i = from; i < events.size(); i++) {
+    const auto& e = events[i];
     if (e.kind == xt_event_input && e.channel == 1 && e.value == 0) {
       pulses++;
       last_fall = e.cycle;
@@ -79,14 +77,7 @@ std::vector<output_edge> output_edges(const firmware_bench& bench, std::size_t f
   return edges;
 }
 
-std::vector<image_case> immobiliser_off_per_layout() {
-  std::vector<image_case> picked;
-  for (const auto& c : images())
-    if (!c.immobiliser && std::none_of(picked.begin(), picked.end(),
-                                       [&](const image_case& p) { return p.layout == c.layout; }))
-      picked.push_back(c);
-  return picked;
-}
+std::vector<image_case> immobiliser_off_per_layout() { return one_image_per_layout(immobiliser::off); }
 
 // From the first revolution after the gap on, every revolution has one dwell
 // and one spark, one injector opening and closing; the spark and the opening
@@ -101,18 +92,17 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
   for (const auto& c : immobiliser_off_per_layout()) {
     for (const auto& p : pitches) {
       const std::string what = c.id + " pitch " + std::to_string(p.pitch);
-      firmware_bench bench(built_image(c.id));
-      power_on(bench, c);
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << what;
-      const std::size_t from = bench.events.size();
-      start_crank(bench, p.pitch);
+      bare_engine ecu(c);
+      EXPECT_EQ(memory(*ecu.engine, c.ram.sync) & 0x80, 0) << what;
+      const std::size_t from = ecu.record->events.size();
+      start_crank(ecu, p.pitch);
       const uint64_t revolution_cycles = 12ull * p.pitch * cycles_per_tick;
-      ASSERT_NO_THROW(run_cycles(bench, revolution_cycles * (p.revolutions + 1))) << what;
+      ASSERT_NO_THROW(run_cycles(*ecu.engine, revolution_cycles * (p.revolutions + 1))) << what;
 
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
-      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << what;
+      EXPECT_EQ(memory(*ecu.engine, c.ram.sync) & 0x80, 0x80) << what;
+      EXPECT_EQ(ram_word(*ecu.engine, c.ram.pitch), p.pitch) << what;
 
-      const auto edges = output_edges(bench, from);
+      const auto edges = output_edges(ecu, from);
       ASSERT_FALSE(edges.empty()) << what;
       const unsigned first = edges.front().pulses / teeth;
       const unsigned last = edges.back().pulses / teeth;  // may be incomplete
@@ -134,7 +124,7 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
               << what << " revolution " << r << " output " << edge.first << " to " << edge.second;
       EXPECT_EQ(spark_teeth.size(), 1u) << what;
       EXPECT_EQ(injection_teeth.size(), 1u) << what;
-      EXPECT_FALSE(bench.hw->model_fault) << what;
+      EXPECT_FALSE(ecu.engine->hw->model_fault) << what;
     }
   }
 }
@@ -145,26 +135,25 @@ TEST(FirmwareCrank, FixedPitchGivesOneSparkAndOneInjectionPerRevolutionAtFixedTe
 TEST(FirmwareCrank, StoppedWheelSilencesBothOutputsWithin150Ms) {
   constexpr uint32_t pitch = 2500;
   for (const auto& c : immobiliser_off_per_layout()) {
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
-    const std::size_t from = bench.events.size();
-    start_crank(bench, pitch);
-    ASSERT_NO_THROW(run_cycles(bench, 4 * 12ull * pitch * cycles_per_tick)) << c.id;
+    bare_engine ecu(c);
+    const std::size_t from = ecu.record->events.size();
+    start_crank(ecu, pitch);
+    ASSERT_NO_THROW(run_cycles(*ecu.engine, 4 * 12ull * pitch * cycles_per_tick)) << c.id;
     // Into the next dwell.
     const auto in_dwell = [&] {
-      const auto edges = output_edges(bench, from);
+      const auto edges = output_edges(ecu, from);
       return !edges.empty() && edges.back().channel == coil && edges.back().value == 1;
     };
-    for (int guard = 0; guard < 1000 && !in_dwell(); guard++) bench.run(200);
+    for (int guard = 0; guard < 1000 && !in_dwell(); guard++) ecu.engine->run_instructions(200);
     ASSERT_TRUE(in_dwell()) << c.id;
-    stop_crank(bench);
-    const unsigned long long stop = bench.hw->bus_cycles;
+    stop_crank(ecu);
+    const unsigned long long stop = ecu.engine->hw->bus_cycles;
 
-    ASSERT_NO_THROW(run_cycles(bench, 150 * cycles_per_ms)) << c.id;
-    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0) << c.id;
-    EXPECT_EQ(ram_word(bench, c.ram.pitch), 0u) << c.id;
-    ASSERT_NO_THROW(run_cycles(bench, 500 * cycles_per_ms)) << c.id;
-    const auto after = output_edges(bench, from);
+    ASSERT_NO_THROW(run_cycles(*ecu.engine, 150 * cycles_per_ms)) << c.id;
+    EXPECT_EQ(memory(*ecu.engine, c.ram.sync) & 0x80, 0) << c.id;
+    EXPECT_EQ(ram_word(*ecu.engine, c.ram.pitch), 0u) << c.id;
+    ASSERT_NO_THROW(run_cycles(*ecu.engine, 500 * cycles_per_ms)) << c.id;
+    const auto after = output_edges(ecu, from);
     std::vector<output_edge> late;
     for (const auto& e : after)
       if (e.cycle > stop) late.push_back(e);
@@ -173,43 +162,45 @@ TEST(FirmwareCrank, StoppedWheelSilencesBothOutputsWithin150Ms) {
     EXPECT_EQ(late[0].value, 0u) << c.id;
     EXPECT_LT(late[0].cycle, stop + 150 * cycles_per_ms) << c.id;
 
-    const std::size_t again = bench.events.size();
-    start_crank(bench, pitch);
-    ASSERT_NO_THROW(run_cycles(bench, 3 * 12ull * pitch * cycles_per_tick)) << c.id;
-    EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << c.id;
-    EXPECT_FALSE(output_edges(bench, again).empty()) << c.id;
+    const std::size_t again = ecu.record->events.size();
+    start_crank(ecu, pitch);
+    ASSERT_NO_THROW(run_cycles(*ecu.engine, 3 * 12ull * pitch * cycles_per_tick)) << c.id;
+    EXPECT_EQ(memory(*ecu.engine, c.ram.sync) & 0x80, 0x80) << c.id;
+    EXPECT_FALSE(output_edges(ecu, again).empty()) << c.id;
   }
 }
 
 // An immobiliser image synchronises but fires nothing until the key side
-// completes a right-key exchange; after a wrong one it stays silent.
+// completes a right-key exchange; after a wrong one it stays silent. Key-on
+// presents a wrong key first, so the wheel turns before any right key; the
+// firmware takes a new exchange from its next 62 on.
 TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
   constexpr uint32_t pitch = 2500;
   constexpr uint64_t revolution_cycles = 12ull * pitch * cycles_per_tick;
-  for (const auto& c : one_image_per_layout(true)) {
+  for (const auto& c : one_image_per_layout(immobiliser::on)) {
     for (bool wrong_key : {false, true}) {
       const std::string what = c.id + (wrong_key ? ", wrong key" : ", right key");
-      firmware_bench bench(built_image(c.id));
-      power_on(bench, c);
-      EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
-      EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
-      const std::size_t from = bench.events.size();
-      start_crank(bench, pitch);
-      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
-      EXPECT_EQ(bench.memory(c.ram.sync) & 0x80, 0x80) << what;
-      EXPECT_TRUE(output_edges(bench, from).empty()) << what << ": fired before the key";
+      bare_engine ecu(c, true);
+      ASSERT_EQ(ecu.cockpit->authentication, "Key rejected") << what;
+      EXPECT_EQ(memory(*ecu.engine, c.ram.inhibit) & 0x01, 0x01) << what;
+      EXPECT_EQ(memory(*ecu.engine, c.ram.complete) & 0x80, 0) << what;
+      const std::size_t from = ecu.record->events.size();
+      start_crank(ecu, pitch);
+      ASSERT_NO_THROW(run_cycles(*ecu.engine, 3 * revolution_cycles)) << what;
+      EXPECT_EQ(memory(*ecu.engine, c.ram.sync) & 0x80, 0x80) << what;
+      EXPECT_TRUE(output_edges(ecu, from).empty()) << what << ": fired before the key";
 
-      ASSERT_NO_THROW(present_key(bench, wrong_key)) << what;
-      ASSERT_NO_THROW(run_cycles(bench, 3 * revolution_cycles)) << what;
-      const auto edges = output_edges(bench, from);
+      ASSERT_NO_THROW(ecu.engine->check_authentication(wrong_key)) << what;
+      ASSERT_NO_THROW(run_cycles(*ecu.engine, 3 * revolution_cycles)) << what;
+      const auto edges = output_edges(ecu, from);
       if (wrong_key) {
         EXPECT_TRUE(edges.empty()) << what;
-        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0x01) << what;
-        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0) << what;
+        EXPECT_EQ(memory(*ecu.engine, c.ram.inhibit) & 0x01, 0x01) << what;
+        EXPECT_EQ(memory(*ecu.engine, c.ram.complete) & 0x80, 0) << what;
       } else {
         ASSERT_FALSE(edges.empty()) << what;
-        EXPECT_EQ(bench.memory(c.ram.inhibit) & 0x01, 0) << what;
-        EXPECT_EQ(bench.memory(c.ram.complete) & 0x80, 0x80) << what;
+        EXPECT_EQ(memory(*ecu.engine, c.ram.inhibit) & 0x01, 0) << what;
+        EXPECT_EQ(memory(*ecu.engine, c.ram.complete) & 0x80, 0x80) << what;
         std::map<unsigned, unsigned> sparks;
         for (const auto& e : edges)
           if (e.channel == coil && e.value == 0) sparks[e.pulses / teeth]++;
@@ -224,26 +215,19 @@ TEST(FirmwareCrank, ImmobiliserHoldsBothOutputsUntilTheRightKey) {
 // turning wheel gives the very same events at the very same bus cycles.
 TEST(FirmwareCrank, ReferencePathFiresAlike) {
   for (const auto& c : immobiliser_off_per_layout()) {
-    std::vector<std::vector<firmware_bench::event>> runs;
+    std::vector<std::vector<EngineEvent>> runs;
     for (bool reference : {false, true}) {
-      firmware_bench bench(built_image(c.id));
-      bench.reference_stepping = reference;
-      power_on(bench, c);
-      const std::size_t from = bench.events.size();
-      start_crank(bench, 1800);
-      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 2)) << c.id;
-      bench.fixture(xt_cell::pt1_pending_interval, 700 * 32);
-      ASSERT_NO_THROW(run_cycles(bench, 16000000 / 4)) << c.id;
-      EXPECT_FALSE(output_edges(bench, from).empty()) << c.id;
-      runs.push_back(bench.events);
+      bare_engine ecu(c, false, reference);
+      const std::size_t from = ecu.record->events.size();
+      start_crank(ecu, 1800);
+      ASSERT_NO_THROW(run_cycles(*ecu.engine, 16000000 / 2)) << c.id;
+      ecu.fixture(xt_cell::pt1_pending_interval, 700 * 32);
+      ASSERT_NO_THROW(run_cycles(*ecu.engine, 16000000 / 4)) << c.id;
+      EXPECT_FALSE(output_edges(ecu, from).empty()) << c.id;
+      runs.push_back(ecu.record->events);
     }
-    ASSERT_EQ(runs[0].size(), runs[1].size()) << c.id;
-    for (std::size_t i = 0; i < runs[0].size(); i++) {
-      const auto& a = runs[0][i];
-      const auto& b = runs[1][i];
-      ASSERT_TRUE(a.kind == b.kind && a.channel == b.channel && a.value == b.value && a.cycle == b.cycle)
-          << c.id << " event " << i << ": " << a.kind << " " << a.cycle << " / " << b.kind << " " << b.cycle;
-    }
+    std::string difference;
+    EXPECT_TRUE(same_events(runs[0], runs[1], &difference)) << c.id << " " << difference;
   }
 }
 
@@ -253,20 +237,19 @@ TEST(FirmwareCrank, ReferencePathFiresAlike) {
 TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
   constexpr uint32_t cut_flags = 0x088C;
   for (const auto& c : immobiliser_off_per_layout()) {
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
-    const std::size_t from = bench.events.size();
-    start_crank(bench, 340);
+    bare_engine ecu(c);
+    const std::size_t from = ecu.record->events.size();
+    start_crank(ecu, 340);
     std::vector<std::pair<unsigned long long, uint8_t>> flag_changes;  // cycle, new value
-    uint8_t flags = bench.memory(cut_flags);
+    uint8_t flags = memory(*ecu.engine, cut_flags);
     const auto run_revolutions = [&](uint32_t pitch, unsigned revolutions) {
-      bench.fixture(xt_cell::pt1_pending_interval, pitch * 32);
-      const uint64_t end = bench.hw->bus_cycles + revolutions * 12ull * pitch * cycles_per_tick;
-      while (bench.hw->bus_cycles < end) {
-        bench.run(200);
-        if (const uint8_t now = bench.memory(cut_flags); now != flags) {
+      ecu.fixture(xt_cell::pt1_pending_interval, pitch * 32);
+      const uint64_t end = ecu.engine->hw->bus_cycles + revolutions * 12ull * pitch * cycles_per_tick;
+      while (ecu.engine->hw->bus_cycles < end) {
+        ecu.engine->run_instructions(200);
+        if (const uint8_t now = memory(*ecu.engine, cut_flags); now != flags) {
           flags = now;
-          flag_changes.push_back({bench.hw->bus_cycles, now});
+          flag_changes.push_back({ecu.engine->hw->bus_cycles, now});
         }
       }
     };
@@ -277,14 +260,14 @@ TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
     const std::vector<phase> phases = {{340, 0x00}, {320, 0x0A}, {330, 0x0A}, {340, 0x00}, {330, 0x00}};
     for (const auto& p : phases) {
       ASSERT_NO_THROW(run_revolutions(p.pitch, 6)) << c.id;
-      EXPECT_EQ(bench.memory(cut_flags), p.flags) << c.id << " pitch " << p.pitch;
-      EXPECT_EQ(ram_word(bench, c.ram.pitch), p.pitch) << c.id;
+      EXPECT_EQ(memory(*ecu.engine, cut_flags), p.flags) << c.id << " pitch " << p.pitch;
+      EXPECT_EQ(ram_word(*ecu.engine, c.ram.pitch), p.pitch) << c.id;
     }
     ASSERT_EQ(flag_changes.size(), 2u) << c.id << ": one cut, one resume";
     EXPECT_EQ(flag_changes[0].second, 0x0A) << c.id;
     EXPECT_EQ(flag_changes[1].second, 0x00) << c.id;
 
-    const auto edges = output_edges(bench, from);
+    const auto edges = output_edges(ecu, from);
     std::size_t starts_during_cut = 0, starts_after = 0, sparks_during_cut = 0;
     for (const auto& e : edges) {
       const bool starts = (e.channel == coil && e.value == 1) || (e.channel == injector && e.value == 0);
@@ -307,31 +290,30 @@ TEST(FirmwareCrank, RevLimiterCutsBelow325TicksAndResumesAbove338) {
 TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
   for (const auto& c : images()) {
     if (c.immobiliser) continue;
-    firmware_bench bench(built_image(c.id));
-    power_on(bench, c);
-    start_crank(bench, 417);
-    bench.fixture(xt_cell::pt2_period, 20000);
+    bare_engine ecu(c);
+    start_crank(ecu, 417);
+    ecu.fixture(xt_cell::pt2_period, 20000);
     std::vector<unsigned long long> reply_cycles;
     std::vector<int> counts;
     const auto reply = [&] {
-      bench.run(200000);
-      const std::size_t mark = bench.events.size();
-      const auto frame = bench.exchange(1);
+      ecu.engine->run_instructions(200000);
+      const std::size_t mark = ecu.record->events.size();
+      const auto frame = ecu.engine->serial_exchange(1);
+      const auto& events = ecu.record->events;
       std::vector<unsigned long long> sent;
-      for (std::size_t i = mark; i < bench.events.size(); i++)
-        if (bench.events[i].kind == xt_event_serial_tx && bench.events[i].channel == 1)
-          sent.push_back(bench.events[i].cycle);
+      for (std::size_t i = mark; i < events.size(); i++)
+        if (events[i].kind == xt_event_serial_tx && events[i].channel == 1) sent.push_back(events[i].cycle);
       ASSERT_EQ(sent.size(), 5u);
       reply_cycles.push_back(sent[1]);
       counts.push_back(frame[1]);
     };
     for (uint32_t port_b : {2u, 18u}) {  // neutral, in gear
-      bench.fixture(xt_cell::input_pb, port_b);
+      ecu.fixture(xt_cell::input_pb, port_b);
       for (int i = 0; i < 12; i++) ASSERT_NO_FATAL_FAILURE(reply()) << c.id;
     }
     const auto edges_between = [&](unsigned long long from, unsigned long long to) {
       int n = 0;
-      for (const auto& e : bench.events)
+      for (const auto& e : ecu.record->events)
         n += e.kind == xt_event_input && e.channel == 2 && e.value == 0 && e.cycle > from && e.cycle <= to;
       return n;
     };
@@ -343,13 +325,13 @@ TEST(FirmwareCrank, NormalRepliesCountTheRoadSpeedPulsesSinceThePreviousReply) {
     }
     EXPECT_NEAR(total, edges_between(reply_cycles.front(), reply_cycles.back()), 2) << c.id;
 
-    const unsigned long long last_reply = reply_cycles.back(), stop = bench.hw->bus_cycles;
-    bench.fixture(xt_cell::pt2_period, 0);
+    const unsigned long long last_reply = reply_cycles.back(), stop = ecu.engine->hw->bus_cycles;
+    ecu.fixture(xt_cell::pt2_period, 0);
     counts.clear();
     for (int i = 0; i < 4; i++) ASSERT_NO_FATAL_FAILURE(reply()) << c.id;
     EXPECT_NEAR(counts[0], edges_between(last_reply, stop), 1) << c.id;
     for (std::size_t i = 1; i < counts.size(); i++) EXPECT_EQ(counts[i], 0) << c.id;
-    EXPECT_FALSE(bench.hw->model_fault) << c.id;
+    EXPECT_FALSE(ecu.engine->hw->model_fault) << c.id;
   }
 }
 
