@@ -74,6 +74,7 @@ public:
   bool set_cmd(cl_cmdline *cmdline, cl_console_base *con) override;
   void print_set_help(cl_console_base *con) override;
   void print_info(cl_console_base *con) override;
+  bool tick_is_empty() const override { return true; }   // the base's tick
   virtual void finish_command();
 
   cl_sif_command *command_at(int i) { return static_cast<cl_sif_command *>(commands->at(i)); }

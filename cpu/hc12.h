@@ -47,10 +47,10 @@ public:
   void install_cc_operator() override {}
   // The framework's tick and fetch-break test; final, so that the run step
   // and the handlers call them directly.
-  int tick(int cycles) final { return cl_uc::tick(cycles); }
+  [[gnu::always_inline]] int tick(int cycles) final { return cl_uc::tick(cycles); }
   bool fetch_break_hit() final { return cl_uc::fetch_break_hit(); }
   // The byte at PC; PC advances under its mask; one fetch counted.
-  t_mem fetch() final
+  [[gnu::always_inline]] t_mem fetch() final
   {
     const t_mem code = rom_space->read(PC);
     PC = (PC + 1) & PC_mask;
@@ -84,7 +84,7 @@ public:
     tick_cycles();
     return cl_uc::finish_instruction();
   }
-  void finish_instruction_fast() final
+  [[gnu::always_inline]] void finish_instruction_fast() final
   {
     tick_cycles();
     cl_uc::finish_instruction_fast();
@@ -304,16 +304,18 @@ private:
   // branch; the tick adds both to the instruction's cycle total. Both are
   // used up, so a finish without an instruction (an idle controller) ticks
   // nothing.
-  void tick_cycles()
+  // A taken branch ticks both in one pass over the tickers (tick is final:
+  // the framework's, so tick_twice is its two calls).
+  [[gnu::always_inline]] void tick_cycles()
   {
     const int count = cycle_count();
+    const int extra = extra_cycles;
     cycle_code = 0;
-    if (count)
-      tick(count);
-    if (extra_cycles) {
-      tick(extra_cycles);
-      extra_cycles = 0;
-    }
+    extra_cycles = 0;
+    if (count && extra)
+      tick_twice(count, extra);
+    else if (count | extra)
+      tick(count | extra);
   }
 
   cl_12wrap *wrap;

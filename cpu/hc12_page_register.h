@@ -17,6 +17,7 @@ public:
   int init() override;
   void reset() override;
   void print_info(cl_console_base *con) override;
+  bool tick_is_empty() const override { return true; }   // the base's tick
 
   // The program page through the PPAGE cell (its operators run).
   virtual void write_ppage(t_mem value);

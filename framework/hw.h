@@ -10,6 +10,7 @@
 #define FRAMEWORK_HW_H
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "framework/base.h"
 #include "framework/cells.h"
@@ -82,16 +83,12 @@ public:
   virtual cl_memory_cell *attach_cell(cl_memory_cell *cell);
   virtual void detach_cell(cl_memory_cell *cell);
   virtual int tick(int cycles);
-  // Whether tick is the base's, which does nothing: the function tick calls
-  // on this element against the base's (GCC's bound member functions).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  bool tick_is_empty()
-  {
-    using tick_function = int (*)(cl_hw *, int);
-    return tick_function(this->*(&cl_hw::tick)) == tick_function(&cl_hw::tick);
-  }
-#pragma GCC diagnostic pop
+  // Whether tick is the base's, which does nothing: so for the base class
+  // itself, and for a class that keeps the base's tick and says so by
+  // answering true here. Any other class is taken to tick, as its tick may do
+  // something. The answer belongs to the class: it never changes for an
+  // element.
+  virtual bool tick_is_empty() const { return typeid(*this) == typeid(cl_hw); }
   virtual void reset() {}
   virtual void partner_event(cl_hw *, unsigned int, uintptr_t) {}
   virtual void inform_partners(unsigned int what, uintptr_t param);
@@ -163,6 +160,7 @@ public:
   int init() override;
   t_mem read(cl_memory_cell *cell) override;
   void write(cl_memory_cell *cell, t_mem *val) override;
+  bool tick_is_empty() const override { return true; }   // the base's tick
 
   virtual void set_ie_value(t_mem v) { ie_value = v; }
   virtual void set_src_value(t_mem v) { src_value = v; }

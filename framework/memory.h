@@ -207,7 +207,7 @@ public:
   int init() override;
   bool is_address_space() override { return true; }
 
-  t_mem read(t_addr addr) override
+  [[gnu::always_inline]] t_mem read(t_addr addr) override
   {
     t_addr i = addr - start_address;
     if (i < size)
@@ -216,7 +216,7 @@ public:
     return dummy->read();
   }
   t_mem read_skip(t_addr addr, int hw_kind) override;
-  t_mem get(t_addr addr) override
+  [[gnu::always_inline]] t_mem get(t_addr addr) override
   {
     t_addr i = addr - start_address;
     if (i < size)
@@ -224,7 +224,7 @@ public:
     report_invalid_address(addr);
     return dummy->get();
   }
-  t_mem write(t_addr addr, t_mem val) override
+  [[gnu::always_inline]] t_mem write(t_addr addr, t_mem val) override
   {
     t_addr i = addr - start_address;
     if (i < size)
@@ -232,7 +232,7 @@ public:
     report_invalid_address(addr);
     return dummy->write(val);
   }
-  t_mem set(t_addr addr, t_mem val) override
+  [[gnu::always_inline]] t_mem set(t_addr addr, t_mem val) override
   {
     t_addr i = addr - start_address;
     if (i < size)

@@ -95,6 +95,7 @@ public:
   int cfg_size() override { return 15; }
   const char *cfg_help(t_addr index) override;
   t_mem cfg_write(cl_memory_cell *cell, int index, t_mem *val) override;
+  bool tick_is_empty() const override { return true; }   // the base's tick
 
   cl_list *commands;   // "sif_commands"
 };
@@ -105,6 +106,7 @@ public:
   cl_vcd_standin(cl_uc *auc, int aid, int anumber, const char *aname) : cl_hw(auc, aid, anumber, aname) {}
   // The tracer starts switched off.
   int init() override;
+  bool tick_is_empty() const override { return true; }   // the base's tick
 };
 
 #endif

@@ -68,6 +68,8 @@ void cl_exec_hist::keep(int count)
     count = 0;
   while (used() > count)
     t = (t + 1) % len;
+  if (f == t)
+    newest = no_entry;
 }
 
 uint64_t cl_exec_hist::instructions()
@@ -651,6 +653,16 @@ void cl_uc::tick_elements(int cycles)
     }
 }
 
+void cl_uc::find_ticking_elements()
+{
+  ticking.elements.clear();
+  for (int i = 0; i < hws->count; i++)
+    if (!hws->hw_at(i)->tick_is_empty())
+      ticking.elements.push_back(hws->hw_at(i));
+  ticking.list_changes = hws->changes;
+  ticking.list_count = hws->count;
+}
+
 std::atomic<uint32_t> ticker_setting_changes{ 0 };
 
 void cl_uc::make_tick_plan()
@@ -818,7 +830,7 @@ int cl_uc::do_instruction_fast() { return instruction_step<false>(this); }
 
 int cl_uc::run_from_handler_table(const uc_handler *table)
 {
-  t_mem code;
+  t_mem code = 0;
   if (fetch_or_break(&code))
     return resBREAKPOINT;
   uc_handler h = table && code < 256 ? table[code] : nullptr;
@@ -834,7 +846,7 @@ int cl_uc::run_from_handler_table(const uc_handler *table)
 
 int cl_uc::run_from_member_table()
 {
-  t_mem code;
+  t_mem code = 0;
   if (fetch_or_break(&code))
     return resBREAKPOINT;
   if (code < 256) {

@@ -211,6 +211,9 @@ public:
 
   // The PC of the controller, or one more repeat of the newest entry.
   virtual void record();
+  // record's work for an address: while it repeats the newest entry, one
+  // compare and one addition.
+  void record_at(t_addr pc);
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
@@ -230,11 +233,17 @@ private:
     t_addr addr;
   };
 
+  // The newest entry's address while one is kept, else a value no address
+  // has (addresses are 32 bits wide): the repeat test needs no test of the
+  // ring being empty.
+  static constexpr uint64_t no_entry = UINT64_MAX;
+
   cl_uc *uc;
   entry *hist;
   int len;
   int f;   // newest entry
   int t;   // just before the oldest entry
+  uint64_t newest = no_entry;
 };
 
 // Option references whose changes reach the controller.
@@ -337,14 +346,23 @@ public:
 
   // Ticks and tickers
   // Inline, so that a core's finish tests the elements without a call.
-  virtual void tick_hardware(int cycles)
+  [[gnu::always_inline]] virtual void tick_hardware(int cycles)
   {
     if (elements_tick()) [[unlikely]]
       tick_elements(cycles);
     hardware_ticked(cycles);
   }
   virtual void hardware_ticked(int) {}
-  virtual int tick(int cycles)
+  // The base's tick(a) and then its tick(b), the tickers looked at once.
+  [[gnu::always_inline]] void tick_twice(int a, int b)
+  {
+    const int64_t ta = int64_t(a) * clocks_per_cycle();
+    const int64_t tb = int64_t(b) * clocks_per_cycle();
+    count_tickers_twice(uint32_t(ta), double(ta) * xtal_period, uint32_t(tb), double(tb) * xtal_period);
+    inst_ticks += a;
+    inst_ticks += b;
+  }
+  [[gnu::always_inline]] virtual int tick(int cycles)
   {
     const int64_t t = int64_t(cycles) * clocks_per_cycle();
     count_tickers(uint32_t(t), double(t) * xtal_period);
@@ -393,7 +411,7 @@ public:
   // Inline, so that a core's finish runs it without a further call; what an
   // instruction rarely leaves (errors, events) is tested once and handled
   // out of line.
-  virtual int finish_instruction()
+  [[gnu::always_inline]] virtual int finish_instruction()
   {
     PC_cell.write(PC);
     tick_hardware(inst_ticks);
@@ -403,7 +421,7 @@ public:
     executing = false;
     return r;
   }
-  virtual void finish_instruction_fast()
+  [[gnu::always_inline]] virtual void finish_instruction_fast()
   {
     tick_hardware(inst_ticks);
     if (errors->count) [[unlikely]]
@@ -417,7 +435,7 @@ public:
   {
     if (trace_word & 1) [[unlikely]]
       trace_pc();
-    hist->record();
+    hist->record_at(PC);
   }
 
   // Interrupts
@@ -554,7 +572,7 @@ protected:
   // One step of do_instruction (exact: with the self-jump test) or of its
   // fast form, on a controller of static type C: a core that made its step
   // operations final and runs the step on itself calls them directly.
-  template <bool exact, class C> static int instruction_step(C *uc)
+  template <bool exact, class C> [[gnu::always_inline]] static int instruction_step(C *uc)
   {
     int res = resGO;
     if (uc->state != stGO) {
@@ -607,13 +625,36 @@ protected:
   void make_tick_plan();
   // The tickers' share of a tick: n ticks, that many seconds. The kind-0
   // tickers count inline; the others only while their condition holds.
-  void count_tickers(uint32_t n, double seconds)
+  [[gnu::always_inline]] void count_tickers(uint32_t n, double seconds)
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
     cl_ticker *const *tk = plan.tickers.data();
-    for (int i = 0; i < plan.end[0]; i++)
+    for (int i = 0, end = plan.end[0]; i < end; i++)
       tk[i]->count(n, seconds);
+    count_other_kinds(n, seconds);
+  }
+  // The tickers' share of two ticks in a row, a then b, with the plan and
+  // the conditions looked at once: every ticker counts a, then b, as it does
+  // by two calls of count_tickers. Exact, since the tickers count apart from
+  // each other and nothing between the two calls changes the plan, the
+  // interrupt level or the state.
+  [[gnu::always_inline]] void count_tickers_twice(uint32_t a, double sa, uint32_t b, double sb)
+  {
+    if (!tick_plan_current()) [[unlikely]]
+      make_tick_plan();
+    cl_ticker *const *tk = plan.tickers.data();
+    for (int i = 0, end = plan.end[0]; i < end; i++) {
+      tk[i]->count(a, sa);
+      tk[i]->count(b, sb);
+    }
+    if (plan.end[3] == plan.end[0])
+      return;
+    count_other_kinds(a, sa);
+    count_other_kinds(b, sb);
+  }
+  [[gnu::always_inline]] void count_other_kinds(uint32_t n, double seconds)
+  {
     if (plan.end[1] != plan.end[0] && in_interrupt())
       count_kind(1, n, seconds);
     if (state == stIDLE) [[unlikely]]
@@ -625,19 +666,28 @@ protected:
   tick_plan plan;
 
   // Whether a switched-on element has a tick of its own. An element whose
-  // tick is the base's, which does nothing, changes nothing when ticked;
-  // while none has one the cycles need no loop (nothing else can switch an
-  // element on in between).
+  // tick is empty changes nothing when ticked; while none that has one is on
+  // the cycles need no loop (nothing else can switch an element on in
+  // between). Whether an element's tick is empty belongs to its class, so
+  // the elements with a tick are looked up again only when the list changed;
+  // their switches are read every time.
   bool elements_tick()
   {
-    void *const *items = hws->item_array();
-    for (int i = 0, n = hws->count; i < n; i++) {
-      cl_hw *h = static_cast<cl_hw *>(items[i]);
-      if (h->on && !h->tick_is_empty())
+    if (ticking.list_changes != hws->changes || ticking.list_count != hws->count) [[unlikely]]
+      find_ticking_elements();
+    for (cl_hw *h : ticking.elements)
+      if (h->on)
         return true;
-    }
     return false;
   }
+  struct ticking_elements
+  {
+    std::vector<cl_hw *> elements;   // of the hardware list, with a tick of their own
+    uint32_t list_changes = 0;
+    int list_count = -1;
+  };
+  void find_ticking_elements();
+  ticking_elements ticking;
   // Every switched-on element's tick(1) once per cycle, in list order.
   void tick_elements(int cycles);
   // The line of record_pc in "addr.txt".
@@ -650,10 +700,13 @@ protected:
 
 inline void cl_exec_hist::record()
 {
-  if (!uc)
-    return;
-  const t_addr pc = uc->PC;
-  if (f != t && hist[f].addr == pc) {
+  if (uc)
+    record_at(uc->PC);
+}
+
+inline void cl_exec_hist::record_at(t_addr pc)
+{
+  if (newest == pc) {
     hist[f].nr++;
     return;
   }
@@ -663,6 +716,7 @@ inline void cl_exec_hist::record()
     t = 0;
   hist[f].nr = 1;
   hist[f].addr = pc;
+  newest = pc;
 }
 
 #endif

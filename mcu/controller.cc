@@ -8,12 +8,6 @@
 
 namespace {
 
-// The banked-memory instructions the model does not support.
-bool is_banked_call_or_return(t_mem opcode)
-{
-  return opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
-}
-
 // The refusal's line, apart from the run step: its text buffer would
 // otherwise enlarge the step's frame.
 [[gnu::noinline, gnu::cold]] void refuse_banked_call(t_addr pc)
@@ -39,39 +33,12 @@ void xt_cpu::add_peripheral_block()
   add_hw(block.release());
 }
 
-void xt_cpu::tick_hardware(int cycles)
+int xt_refuse_banked_call(xt_cpu *uc)
 {
-  if (!peripherals || hws->count != 1) {
-    cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
-    return;
-  }
-  if (peripherals->reference_stepping) {
-    // The block alone, cycle by cycle, without the walk of the list.
-    if (cycles > 0)
-      peripherals->tick_cycles(uint32_t(cycles));
-    hardware_ticked(cycles);
-    return;
-  }
-  if (!peripherals->model_fault && cycles > 0)
-    peripherals->schedule_peripherals(uint32_t(cycles));
-}
-
-int xt_cpu::run_instruction()
-{
-  if (peripherals && peripherals->model_fault)
-    return resHALT;
-  if (is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]] {
-    refuse_banked_call(PC & 0xFFFF);
-    if (peripherals)
-      peripherals->model_fault = true;
-    return resHALT;
-  }
-  in_instruction = true;
-  const int result = run_step();
-  in_instruction = false;
-  if (peripherals && peripherals->model_fault)
-    return resHALT;
-  return result;
+  refuse_banked_call(uc->PC & 0xFFFF);
+  if (uc->peripherals)
+    uc->peripherals->model_fault = true;
+  return resHALT;
 }
 
 int xt_cpu::return_from_interrupt()

@@ -10,8 +10,7 @@
 #include "cpu/hc12.h"
 #include "cpu/m6800_alu.h"
 #include "framework/sim.h"
-
-class xt_boot_hw;
+#include "mcu/peripheral_block.h"
 
 class xt_cpu : public cl_m68hc12
 {
@@ -29,6 +28,8 @@ public:
   // element once per cycle.
   // Final, as the three operations of the step below: a loop that steps an
   // xt_cpu calls them directly.
+  // Both inline (below), so that a loop stepping an xt_cpu runs the whole
+  // step without a call while nothing is to do.
   void tick_hardware(int cycles) final;
   int run_instruction() final;
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc); nothing
@@ -58,6 +59,46 @@ public:
   xt_boot_hw *peripherals = nullptr;  // owned by the hardware list
   bool in_instruction = false;        // an instruction or interrupt entry executes
 };
+
+// The banked-memory instructions the model does not support.
+inline bool xt_is_banked_call_or_return(t_mem opcode)
+{
+  return opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
+}
+
+// The banked-call refusal: its line, the model fault, the halt.
+[[gnu::cold]] int xt_refuse_banked_call(xt_cpu *uc);
+
+[[gnu::always_inline]] inline void xt_cpu::tick_hardware(int cycles)
+{
+  if (!peripherals || hws->count != 1) [[unlikely]] {
+    cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
+    return;
+  }
+  if (peripherals->reference_stepping) [[unlikely]] {
+    // The block alone, cycle by cycle, without the walk of the list.
+    if (cycles > 0)
+      peripherals->tick_cycles(uint32_t(cycles));
+    hardware_ticked(cycles);
+    return;
+  }
+  if (!peripherals->model_fault && cycles > 0)
+    peripherals->schedule_peripherals(uint32_t(cycles));
+}
+
+[[gnu::always_inline]] inline int xt_cpu::run_instruction()
+{
+  if (peripherals && peripherals->model_fault) [[unlikely]]
+    return resHALT;
+  if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
+    return xt_refuse_banked_call(this);
+  in_instruction = true;
+  const int result = run_step();
+  in_instruction = false;
+  if (peripherals && peripherals->model_fault) [[unlikely]]
+    return resHALT;
+  return result;
+}
 
 // The controller types the programs install: "HC12", 0x20, 1, "hc12",
 // "cmos", then the end row.

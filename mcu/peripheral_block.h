@@ -161,7 +161,16 @@ public:
 
   // ----------------------------------------------------------- time engine
   // Cycles executed by the controller, to the peripherals (the batch rule).
-  void schedule_peripherals(uint32_t count);
+  // Inline while the count fits the open window: the window's advance.
+  void schedule_peripherals(uint32_t count)
+  {
+    if (count <= batch_room && !reference_stepping) [[likely]] {
+      batch_room -= count;
+      advance_window(count);
+      return;
+    }
+    schedule_exactly(count);
+  }
   // Every module advanced by n cycles with no observation between them.
   void advance_peripherals(uint32_t n);
   // A countdown, a pin or a fixture may have changed outside the time

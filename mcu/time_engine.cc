@@ -180,16 +180,6 @@ int xt_boot_hw::tick(int cycles)
   return 0;
 }
 
-void xt_boot_hw::schedule_peripherals(uint32_t count)
-{
-  if (count <= batch_room && !reference_stepping) [[likely]] {
-    batch_room -= count;
-    advance_window(count);
-    return;
-  }
-  schedule_exactly(count);
-}
-
 // The full rule; it leaves the window that remains after the last batch.
 // An event's sink may write a cell or a register inside an advance or an
 // exact step: after the one, no window opens; after the other, the pins are

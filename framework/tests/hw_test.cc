@@ -131,6 +131,30 @@ TEST_F(Elements, OneTickPerCycleOnlyForElementsWithATickOfTheirOwn)
   EXPECT_EQ(counted->ticked, 3);  // on from the second cycle
 }
 
+// Which elements have a tick of their own is looked up again whenever the
+// list changed: an element taken out between two ticks is not ticked by the
+// next one, and ticked again once it is back. The stand-ins keep the base's
+// tick and say so.
+TEST_F(Elements, AnElementTakenOutOrPutBackBetweenTicksCountsFromTheNextTick)
+{
+  auto *h = new logging_hw(&uc, 4, 0, "uart");
+  uc.init_and_add_hw(h);
+  uc.tick_hardware(3);
+  EXPECT_EQ(h->ticked, 3);
+  uc.hws->remove_item(h);
+  uc.tick_hardware(4);
+  EXPECT_EQ(h->ticked, 3);
+  uc.hws->add(h);
+  uc.tick_hardware(2);
+  EXPECT_EQ(h->ticked, 5);
+
+  cl_simif_standin simif(&uc);
+  cl_vcd_standin vcd(&uc, 0, 0, "vcd");
+  EXPECT_TRUE(simif.tick_is_empty());
+  EXPECT_TRUE(vcd.tick_is_empty());
+  EXPECT_FALSE(h->tick_is_empty());
+}
+
 TEST_F(Elements, WithoutConfigurationMemory)
 {
   auto *h = new logging_hw(&uc, 4, 2, nullptr, 0);

@@ -21,8 +21,11 @@ class hc12run_controller final : public cl_m68hc12
 public:
   hc12run_controller() : cl_m68hc12(nullptr) {}
   void create_hw_elements() override {}
-  int run_instruction() final { return run_step(); }
+  [[gnu::always_inline]] int run_instruction() final { return run_step(); }
   int select_interrupt() final { return select_interrupt_of_sources(); }
+  // Final, so that the step's hardware tick is called directly.
+  void tick_hardware(int cycles) final { cl_uc::tick_hardware(cycles); }
+  void hardware_ticked(int) final {}
   int do_instruction() final
   {
     record_pc();

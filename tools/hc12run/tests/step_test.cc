@@ -93,6 +93,64 @@ TEST(Hc12runStep, HistoryOfALongRunFollowsTheRecordRule)
   EXPECT_EQ(repeated, expected_repeated);
 }
 
+// The repeat test against the newest entry: after the history is emptied
+// the same address starts a new entry; after it keeps its newest entry the
+// address repeats it.
+TEST(Hc12runStep, AfterTheHistoryIsEmptiedTheSameAddressStartsANewEntry)
+{
+  const struct
+  {
+    const char *name;
+    int keep;
+    uint32_t repeats;   // of the newest entry after one more DBNE turn
+  } cases[] = {
+    { "emptied", 0, 1 },
+    { "newest kept", 1, 3 },
+  };
+  for (const auto &c : cases) {
+    test_app app;
+    hc12run_controller uc;
+    uc.init();
+    load_loop(uc);
+    ASSERT_EQ(uc.do_instruction(), resGO);   // LDX
+    ASSERT_EQ(uc.do_instruction(), resGO);   // DBNE, back to itself
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.PC, 0x1003u) << c.name;
+    uc.hist->keep(c.keep);
+    ASSERT_EQ(uc.do_instruction(), resGO);   // the third turn
+    ASSERT_EQ(uc.hist->used(), 1) << c.name;
+    EXPECT_EQ(uc.hist->addr_at(0), 0x1003u) << c.name;
+    EXPECT_EQ(uc.hist->nr_at(0), c.repeats) << c.name;
+  }
+}
+
+// A taken short branch ticks its cycle code's count and then its two extra
+// cycles: every running ticker counts the two apart, in that order, up or
+// down, as two ticks of the framework do (the start times are ones where
+// a single tick of three cycles, or the other order, ends elsewhere).
+TEST(Hc12runStep, ATakenBranchCountsItsCyclesAndItsExtraCyclesApart)
+{
+  test_app app;
+  hc12run_controller uc;
+  uc.init();
+  put(uc, 0x1000, { 0x20, 0x10 });   // BRA *+18: three cycles, two of them for the jump
+  uc.PC = 0x1000;
+  auto *down = new cl_ticker(-1, 0, "down");
+  uc.add_ticker(down, "down");
+  down->time = 3.081085762668856e-05;
+  uc.ticks->time = 0.00024399351065975693;
+  const double period = uc.xtal_period;
+  const double up_expected = (0.00024399351065975693 + 1 * period) + 2 * period;
+  const double down_expected = (3.081085762668856e-05 - 1 * period) - 2 * period;
+  const uint32_t ticks_before = uc.tick_count();
+  ASSERT_EQ(uc.do_instruction(), resGO);
+  EXPECT_EQ(uc.PC, 0x1012u);
+  EXPECT_EQ(uc.tick_count() - ticks_before, 3u);
+  EXPECT_EQ(down->get_ticks(), -3);
+  EXPECT_EQ(uc.ticks->time, up_expected);
+  EXPECT_EQ(down->time, down_expected);
+}
+
 // With no interrupt source the step selects nothing without looking; a
 // source added between two steps is taken after the next one, as on a core
 // whose step looks every time.
