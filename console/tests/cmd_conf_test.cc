@@ -1,0 +1,169 @@
+// Configuration, show and console-setting commands on both cores, run in
+// the process on a console that collects what they print.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/tests/cmd_session.h"
+#include "framework/errors.h"
+
+namespace {
+
+bool has(const std::string &text, const std::string &part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+// Pointers printed by %p become "PTR".
+std::string pointers_masked(const std::string &text)
+{
+  return std::regex_replace(text, std::regex("0x[0-9a-f]+\\)"), "PTR)");
+}
+
+struct conf_case
+{
+  core c;
+  const char *type_line;
+  const char *elements;
+};
+
+class Configuration : public ::testing::TestWithParam<conf_case>
+{};
+
+TEST_P(Configuration, VersionTypeAndElements)
+{
+  const conf_case &k = GetParam();
+  const std::string body = std::string(k.type_line) + k.elements;
+  cmd_session loud(k.c, { "Quillon", "-X", "16M" });
+  EXPECT_EQ(loud.run("conf"), "Vimtel version 0.9.12\n" + body);
+  cmd_session quiet(k.c);
+  EXPECT_EQ(quiet.run("conf"), body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cores, Configuration,
+  ::testing::Values(
+    conf_case{ core::hc12, "Type of microcontroller: M68HC12 cmos\n",
+               "Controller has 3 hardware element(s).\n"
+               "   on cpu[0]\n"
+               "   on simif[0]\n"
+               "  off vcd[0]\n" },
+    conf_case{ core::da660,
+               "Type of microcontroller: DA660 partial MCU model (MC9S12T64 reference) cmos\n",
+               "Controller has 1 hardware element(s).\n"
+               "   on xtboot[0]\n" }));
+
+TEST(Configuration, WithoutControllerConfIsRefused)
+{
+  cmd_session s(core::none);
+  EXPECT_EQ(s.run("conf"), "There is no microcontroller to work on!\n");
+}
+
+TEST(Configuration, TypesAndObjects)
+{
+  cmd_session s(core::hc12);
+  EXPECT_EQ(s.run("conf types"),
+            "Parameter           Family                        Subtype                       \n"
+            "HC12                hc12                          cmos                          \n");
+  EXPECT_EQ(s.run("conf objects"),
+            "non-classified\n"
+            "  unknown_code\n"
+            "  memory\n"
+            "    invalid_address\n"
+            "      non_decoded\n");
+  const controller_type_entry *was = controller_type_table;
+  controller_type_table = nullptr;
+  EXPECT_EQ(s.run("conf types"), "CPU type is not selectable\n");
+  controller_type_table = was;
+}
+
+// The error classes' own and effective states, before and after switching
+// memory on; the states come back afterwards.
+TEST(ShowError, EffectiveStateThroughTheParents)
+{
+  cmd_session s(core::hc12);
+  cl_error_class *memory = find_error_class("memory");
+  ASSERT_NE(memory, nullptr);
+  const int was = memory->on;
+  EXPECT_EQ(s.run("show error"),
+            "error: non-classified [on/ON]\n"
+            "  error: unknown_code [off/OFF]\n"
+            "  error: memory [off/OFF]\n"
+            "    error: invalid_address [unset/OFF]\n"
+            "      error: non_decoded [unset/OFF]\n");
+  EXPECT_EQ(s.run("set error memory on"), "");
+  EXPECT_EQ(s.run("show error"),
+            "error: non-classified [on/ON]\n"
+            "  error: unknown_code [off/OFF]\n"
+            "  error: memory [on/ON]\n"
+            "    error: invalid_address [unset/ON]\n"
+            "      error: non_decoded [unset/ON]\n");
+  EXPECT_EQ(s.run("set error non_decoded off; set error memory unset"), "");
+  EXPECT_EQ(s.run("show error"),
+            "error: non-classified [on/ON]\n"
+            "  error: unknown_code [off/OFF]\n"
+            "  error: memory [unset/ON]\n"
+            "    error: invalid_address [unset/ON]\n"
+            "      error: non_decoded [off/OFF]\n");
+  EXPECT_EQ(s.run("set error non_decoded unset"), "");
+  memory->on = was;
+}
+
+TEST(ShowOption, OneByNameAndAllWithHiddenOnes)
+{
+  cmd_session s(core::hc12);
+  cl_options *options = s.app.get_options();
+  int xtal = -1, hidden = -1;
+  for (int i = 0; i < options->count; i++) {
+    cl_option *o = options->get_option_at(i);
+    if (std::string(o->get_name() ? o->get_name() : "") == "xtal")
+      xtal = i;
+    if (o->is_hidden() && hidden < 0)
+      hidden = i;
+  }
+  ASSERT_GE(xtal, 0);
+  ASSERT_GE(hidden, 0) << "no hidden option to show";
+  const std::string one = s.run("show option xtal");
+  const std::string pointer = "(0x" + [&] {
+    char b[32];
+    snprintf(b, sizeof b, "%lx", (unsigned long)(uintptr_t)options->get_option_at(xtal));
+    return std::string(b);
+  }() + "): ";
+  EXPECT_TRUE(has(one, std::to_string(xtal) + ". xtal " + pointer)) << one;
+  const std::string masked = pointers_masked(one);
+  EXPECT_TRUE(std::regex_match(masked, std::regex(std::to_string(xtal) +
+                                                  "\\. xtal \\(PTR\\): 16000000\\.000 - [^\n]*\n"
+                                                  "  Type: float\n"
+                                                  "  Hidden: False\n"
+                                                  "  Creator: \"[^\"]+\"\n"
+                                                  "  [1-9][0-9]* Users:\n"
+                                                  "(    [ 0-9][0-9]\\. owner\\(s\\)=\"[^\"]+\"\n)+")))
+    << masked;
+  EXPECT_EQ(s.run("show option nosuch"), "");
+
+  const std::string all = s.run("show option");
+  const std::string hidden_name = options->get_option_at(hidden)->get_name();
+  EXPECT_TRUE(has(all, std::to_string(hidden) + ". " + hidden_name + " (0x")) << all;
+  EXPECT_TRUE(has(all, "  Hidden: True\n")) << all;
+  EXPECT_TRUE(has(all, one)) << all;
+  // Every option once, a blank line between two and none after the last.
+  std::vector<size_t> starts;
+  for (int i = 0; i < options->count; i++) {
+    const std::string head = (i == 0 ? "" : "\n\n") + std::to_string(i) + ". ";
+    size_t at = i == 0 ? (all.rfind(head, 0) == 0 ? 0 : std::string::npos) : all.find(head);
+    EXPECT_NE(at, std::string::npos) << i;
+    starts.push_back(at);
+  }
+  EXPECT_TRUE(std::is_sorted(starts.begin(), starts.end()));
+  EXPECT_NE(all.substr(all.size() - 2), "\n\n");
+  EXPECT_EQ(all.back(), '\n');
+
+  // A name in another form than a word: the short help, then every option.
+  const std::string refused = s.run("show option xtal[2]");
+  EXPECT_EQ(refused.rfind("show option [name]", 0), 0u) << refused;
+  EXPECT_TRUE(has(refused, all)) << refused;
+}
+
+}  // namespace
