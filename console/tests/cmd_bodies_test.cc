@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "console/tests/cmd_session.h"
+#include "console/tests/hc12_program.h"
 #include "framework/brk.h"
 #include "framework/memory.h"
 #include "console/cmd.h"
@@ -20,80 +21,6 @@
 #include "framework/vars.h"
 
 namespace {
-
-// A fresh temporary directory, removed with everything in it.
-struct temp_dir
-{
-  temp_dir()
-  {
-    char t[] = "/tmp/cmdsetsXXXXXX";
-    path = mkdtemp(t) ? t : "/tmp";
-  }
-  ~temp_dir() { std::filesystem::remove_all(path); }
-  std::string at(const std::string &name) const { return path + "/" + name; }
-  std::string path;
-};
-
-std::string file_bytes(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void shell(const std::string &command)
-{
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// 0xC000: COP off, stack and index registers at cleared RAM, a call, two
-// loads, BGND at 0xC01C; the subroutine at 0xC01E; then five zero bytes
-// at 0xC020 and "AaA" at 0xC025.
-const char *const program_source = R"(
-        .text
-start:  movb  #0, 0x3c
-        lds   #0x1000
-        ldx   #0x0800
-        ldy   #0x0800
-        clr   0x0800
-        nop
-        jsr   sub
-        nop
-        ldaa  #0x41
-        ldab  #0x61
-        nop
-        nop
-        bgnd
-        nop
-sub:    nop
-        rts
-        .byte 0, 0, 0, 0, 0
-        .ascii "AaA"
-)";
-
-struct program
-{
-  program()
-  {
-    std::ofstream(dir.at("p.s")) << program_source;
-    const std::string elf = dir.at("p.elf");
-    shell("m68hc11-as -m68hc12 -o '" + dir.at("p.o") + "' '" + dir.at("p.s") + "'");
-    shell("m68hc11-ld -m m68hc12elf -Ttext 0xc000 -o '" + elf + "' '" + dir.at("p.o") + "'");
-    hex = dir.at("p.hex");
-    bin = dir.at("p.bin");
-    shell("m68hc11-objcopy -O ihex '" + elf + "' '" + hex + "'");
-    shell("m68hc11-objcopy -O binary '" + elf + "' '" + bin + "'");
-  }
-  temp_dir dir;
-  std::string hex, bin;
-};
-
-program &the_program()
-{
-  static program p;
-  return p;
-}
 
 struct loaded : cmd_session
 {
@@ -224,7 +151,7 @@ TEST(ApplicationCommands, JajRecordsEveryAddressInTheWorkingDirectory)
     EXPECT_EQ(s.run("jaj 0 0"), "0 0\n");
   }
   ASSERT_EQ(chdir(old), 0);
-  const std::string text = file_bytes(dir.at("addr.txt"));
+  const std::string text = contents(dir.at("addr.txt"));
   EXPECT_TRUE(has(text, " 0x00c000\n")) << text;
   EXPECT_TRUE(has(text, " 0x00c005\n")) << text;
 }
@@ -289,13 +216,13 @@ TEST_P(Memory, DumpAsIntelHexGivesTheProgramBack)
   loaded s(GetParam());
   temp_dir dir;
   const std::string hex = dir.at("out.hex"), bin = dir.at("out.bin");
-  const std::string want = file_bytes(the_program().bin);
+  const std::string want = contents(the_program().bin);
   char line[256];
   snprintf(line, sizeof line, "dump /i rom 0xc000 0x%x >%s", unsigned(0xc000 + want.size() - 1),
            hex.c_str());
   s.run(line);
   shell("m68hc11-objcopy -I ihex -O binary '" + hex + "' '" + bin + "'");
-  EXPECT_EQ(file_bytes(bin), want);
+  EXPECT_EQ(contents(bin), want);
 }
 
 TEST_P(Memory, DcContinuesAndChecksTheEnd)

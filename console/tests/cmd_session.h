@@ -11,23 +11,10 @@
 #include "console/app.h"
 #include "console/commander.h"
 #include "console/tests/test_console.h"
-#include "cpu/hc12.h"
+#include "cpu/tests/bare_hc12.h"
 #include "framework/sim.h"
 #include "framework/uc.h"
 #include "mcu/controller.h"
-
-// The bare HC12: its hardware is the base factory's alone.
-struct bare_hc12 : cl_m68hc12
-{
-  using cl_m68hc12::cl_m68hc12;
-  void create_hw_elements() override { cl_uc::create_hw_elements(); }
-};
-
-struct bare_hc12_sim : cl_sim
-{
-  using cl_sim::cl_sim;
-  cl_uc *create_controller() override { return new bare_hc12(this); }
-};
 
 enum class core { da660, hc12, none };
 
