@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "console/stream.h"
 #include "console/tests/cmd_session.h"
+#include "console/tests/hc12_program.h"
 #include "framework/errors.h"
 
 namespace {
@@ -164,6 +166,103 @@ TEST(ShowOption, OneByNameAndAllWithHiddenOnes)
   const std::string refused = s.run("show option xtal[2]");
   EXPECT_EQ(refused.rfind("show option [name]", 0), 0u) << refused;
   EXPECT_TRUE(has(refused, all)) << refused;
+}
+
+// A console without streams that keeps the program alive without a
+// banner; a console on a pipe; the flags and streams show console prints.
+TEST(ShowConsole, FlagsAndStreams)
+{
+  cmd_session s(core::hc12);
+  cl_commander_base *commander = s.app.get_commander();
+  const int before = commander->cons->count;
+  cl_console *bare = new cl_console(nullptr, nullptr, &s.app);
+  bare->init();
+  bare->keeps_alive = -1;
+  bare->set_flag(CONS_NOWELCOME, true);
+  bare->set_interactive(false);
+  commander->add_console(bare);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  cl_f *in = new_fd_io(p[0], "r");
+  cl_f *out = new_fd_io(p[1], "w");
+  cl_console *piped = new cl_console(in, out, &s.app);
+  piped->init();
+  commander->add_console(piped);
+  piped->keeps_alive = 0;
+  piped->set_flag(CONS_DEBUG | CONS_ECHO, true);
+  piped->set_flag(CONS_NOWELCOME, false);
+  piped->set_interactive(true);
+  const std::string text = s.run("show console");
+  const std::string bare_lines = std::to_string(bare->get_id()) + " " + bare->get_name() +
+                                 " PrevQuit(-1) dfaWie\n <\n >\n";
+  EXPECT_TRUE(has(text, bare_lines)) << text;
+  const std::string piped_lines = std::to_string(piped->get_id()) + " " + piped->get_name() +
+                                  " (0) DfawIE\n <\"\",pipe," + std::to_string(p[0]) +
+                                  ",-1,non-tty,raw\n >\"\",pipe," + std::to_string(p[1]) +
+                                  ",-1,non-tty,raw\n";
+  EXPECT_TRUE(has(text, piped_lines)) << text;
+  EXPECT_EQ(commander->cons->count, before + 2);
+
+  // The modes set console changes, seen on the console that runs it; a
+  // pipe has no line editing to switch on (the terminal test shows it).
+  struct
+  {
+    const char *line;
+    bool interactive, editing, echo;
+  } steps[] = {
+    { "set console coocked", true, false, true },
+    { "set console raw", true, false, true },
+    { "set console edited", true, false, true },
+    { "set console interactive off", false, false, true },
+    { "set console interactive", true, false, true },
+    { "set console interactive no", false, false, true },
+    { "set console interactive on", true, false, true },
+    { "set console non-interactive", false, false, true },
+    { "set console interactive 1", true, false, true },
+    { "set console interactive of", false, false, true },
+    { "set console interactive oo", true, false, true },
+    { "set console echo_off", true, false, false },
+    { "set console non-raw", true, false, false },
+    { "set console echo_on", true, false, true },
+  };
+  for (auto &st : steps) {
+    s.app.exec_command_on(chars(st.line), piped);
+    EXPECT_EQ(piped->is_interactive(), st.interactive) << st.line;
+    EXPECT_EQ(in->get_line_editing(), st.editing) << st.line;
+    EXPECT_EQ(piped->get_flag(CONS_ECHO), st.echo) << st.line;
+  }
+  EXPECT_EQ(s.run("set console sideways").rfind("set console interactive [on|off]", 0), 0u);
+  EXPECT_EQ(s.run("set console"), "");
+}
+
+// Until the elements have displays every one refuses the hand-over and the
+// console stays.
+TEST(SetConsole, ElementsHaveNoDisplay)
+{
+  cmd_session d(core::da660);
+  EXPECT_EQ(d.run("set console xtboot"),
+            "Converting console to display of xtboot[0]...\nxtboot[0]: no display\n");
+  cmd_session h(core::hc12);
+  EXPECT_EQ(h.run("set console simif"),
+            "Converting console to display of simif[0]...\nsimif[0]: no display\n");
+  EXPECT_EQ(h.run("set console vcd[0]"),
+            "Converting console to display of vcd[0]...\nvcd[0]: no display\n");
+}
+
+// A write breakpoint's line goes to the console whose run hit it, though
+// the stop has let go of that console.
+TEST(EventLine, OnTheConsoleThatRan)
+{
+  for (core c : { core::da660, core::hc12 }) {
+    cmd_session s(c);
+    s.uc()->read_file(chars(the_program().hex.c_str()), nullptr, false);
+    s.uc()->PC = 0xc000;
+    s.run("break rom w 0x800");
+    s.run("commands 1 echo hit");
+    const std::string out = s.run("run");
+    EXPECT_TRUE(has(out, "Stop at 0x00c011: (112)")) << out;   // after CLR 0x0800
+    EXPECT_TRUE(has(out, "\nEvent `write' at rom[0x800]\nhit\n")) << out;
+  }
 }
 
 }  // namespace
