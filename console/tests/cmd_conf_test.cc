@@ -175,18 +175,17 @@ TEST(ShowConsole, FlagsAndStreams)
   cmd_session s(core::hc12);
   cl_commander_base *commander = s.app.get_commander();
   const int before = commander->cons->count;
+  // Adding a console initialises it.
   cl_console *bare = new cl_console(nullptr, nullptr, &s.app);
-  bare->init();
+  commander->add_console(bare);
   bare->keeps_alive = -1;
   bare->set_flag(CONS_NOWELCOME, true);
   bare->set_interactive(false);
-  commander->add_console(bare);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   cl_f *in = new_fd_io(p[0], "r");
   cl_f *out = new_fd_io(p[1], "w");
   cl_console *piped = new cl_console(in, out, &s.app);
-  piped->init();
   commander->add_console(piped);
   piped->keeps_alive = 0;
   piped->set_flag(CONS_DEBUG | CONS_ECHO, true);
