@@ -39,8 +39,29 @@ const char *text(cl_cmdline *c, int i)
   return t ? t : "";
 }
 
-bool size_ok(uint32_t size) { return size >= 1 && size <= 0x40000000u; }
-bool width_ok(uint32_t width) { return width >= 1 && width <= 32; }
+// The id, size and width of a new chip or address space, checked in that
+// order; false once the first refusal is printed.
+bool shape_ok(cl_console_base *con, const char *id, uint32_t size, uint32_t width)
+{
+  const char *refusal = nullptr;
+  if (!*id)
+    refusal = "Wrong id\n";
+  else if (size < 1 || size > 0x40000000u)
+    refusal = "Wrong size\n";
+  else if (width < 1 || width > 32)
+    refusal = "Wrong width\n";
+  if (refusal)
+    con->printf("%s", refusal);
+  return !refusal;
+}
+
+// A line of no form the command knows: its short help and the id refusal.
+int refuse_form(cl_cmd *cmd, cl_console_base *con)
+{
+  cmd->syntax_error(con);
+  con->printf("Wrong id\n");
+  return 0;
+}
 
 bool inside(cl_memory *m, uint32_t a)
 {
@@ -54,25 +75,12 @@ int cl_memory_create_chip_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_con
   uint32_t width = 8;
   if (cmdline->syntax_match(uc, "snn"))
     width = num(cmdline, 2);
-  else if (!cmdline->syntax_match(uc, "sn")) {
-    syntax_error(con);
-    con->printf("Wrong id\n");
-    return 0;
-  }
+  else if (!cmdline->syntax_match(uc, "sn"))
+    return refuse_form(this, con);
   const char *id = text(cmdline, 0);
   const uint32_t size = num(cmdline, 1);
-  if (!*id) {
-    con->printf("Wrong id\n");
+  if (!shape_ok(con, id, size, width))
     return 0;
-  }
-  if (!size_ok(size)) {
-    con->printf("Wrong size\n");
-    return 0;
-  }
-  if (!width_ok(width)) {
-    con->printf("Wrong width\n");
-    return 0;
-  }
   cl_memory_chip *chip = nullptr;
   try {
     chip = new_memory_chip(id, t_addr(size), int(width), -1);
@@ -101,24 +109,11 @@ int cl_memory_create_addressspace_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline
     start = num(cmdline, 1);
     size = num(cmdline, 2);
     width = num(cmdline, 3);
-  } else {
-    syntax_error(con);
-    con->printf("Wrong id\n");
-    return 0;
-  }
+  } else
+    return refuse_form(this, con);
   const char *id = text(cmdline, 0);
-  if (!*id) {
-    con->printf("Wrong id\n");
+  if (!shape_ok(con, id, size, width))
     return 0;
-  }
-  if (!size_ok(size)) {
-    con->printf("Wrong size\n");
-    return 0;
-  }
-  if (!width_ok(width)) {
-    con->printf("Wrong width\n");
-    return 0;
-  }
   cl_address_space *space = nullptr;
   try {
     space = new cl_address_space(id, t_addr(start), t_addr(size), int(width));

@@ -46,21 +46,21 @@ TEST_P(Running, StepCountsAndStopReports)
   std::string out = s.run("step");
   EXPECT_TRUE(has(out, "Stop at 0x00c005: (109)")) << out;
   out = s.run("step 3");
-  EXPECT_TRUE(has(out, "Stop at 0x00c00e: (109)")) << out;
-  EXPECT_TRUE(has(s.run("step 0"), "Stop at 0x00c011: (109)"));
-  EXPECT_TRUE(has(s.run("s -3"), "Stop at 0x00c012: (109)"));
-  EXPECT_TRUE(has(s.run("step foo"), "Stop at 0x00c01e: (109)"));   // a word counts 0: one
+  EXPECT_TRUE(has(out, "Stop at 0x00c00d: (109)")) << out;
+  EXPECT_TRUE(has(s.run("step 0"), "Stop at 0x00c008: (109)"));
+  EXPECT_TRUE(has(s.run("s -3"), "Stop at 0x00c00a: (109)"));
+  EXPECT_TRUE(has(s.run("step foo"), "Stop at 0x00c00d: (109)"));   // a word counts 0: one
   EXPECT_EQ(s.run("step 3 parsecs"), "Unknown unit.\n");
   EXPECT_EQ(s.run("step 5 10"), "Unknown unit.\n");
-  EXPECT_EQ(s.uc()->PC, 0xc01eu);
+  EXPECT_EQ(s.uc()->PC, 0xc00du);
 }
 
 TEST_P(Running, RunToAStopAddressLeavesNoBreakpoint)
 {
   loaded s(GetParam());
-  std::string out = s.run("run 0xc000 0xc016");
+  std::string out = s.run("run 0xc000 0xc01d");
   EXPECT_EQ(out.rfind("Simulation started, PC=0x00c000\n", 0), 0u) << out;
-  EXPECT_TRUE(has(out, "Stop at 0x00c016: (104)")) << out;
+  EXPECT_TRUE(has(out, "Stop at 0x00c01d: (104)")) << out;
   EXPECT_EQ(s.uc()->fbrk->count, 0);
   EXPECT_EQ(s.run("run 0x100 0x100"), "Addresses must be different.\n");
   EXPECT_EQ(s.uc()->PC, 0x100u);
@@ -74,9 +74,9 @@ TEST_P(Running, AFixedBreakpointAtTheStopAddressIsUsedAsItIs)
 {
   loaded s(GetParam());
   cl_uc *uc = s.uc();
-  uc->fbrk->add_bp(new cl_fetch_brk(uc->rom(), uc->next_brk_number(), 0xc016, 0, 1));
-  std::string out = s.run("go 0xc000 0xc016");
-  EXPECT_TRUE(has(out, "Stop at 0x00c016: (104)")) << out;
+  uc->fbrk->add_bp(new cl_fetch_brk(uc->rom(), uc->next_brk_number(), 0xc01d, 0, 1));
+  std::string out = s.run("go 0xc000 0xc01d");
+  EXPECT_TRUE(has(out, "Stop at 0x00c01d: (104)")) << out;
   ASSERT_EQ(uc->fbrk->count, 1);
   EXPECT_EQ(static_cast<cl_brk *>(uc->fbrk->at(0))->kind, 0);
 }
@@ -84,20 +84,20 @@ TEST_P(Running, AFixedBreakpointAtTheStopAddressIsUsedAsItIs)
 TEST_P(Running, NextStepsOverTheCallAndLikeStepElsewhere)
 {
   loaded s(GetParam());
-  s.run("step 6");
-  ASSERT_EQ(s.uc()->PC, 0xc012u);
+  s.run("step 78");
+  ASSERT_EQ(s.uc()->PC, 0xc019u);
   std::string out = s.run("next");
-  EXPECT_TRUE(has(out, "Stop at 0x00c015: (104)")) << out;
+  EXPECT_TRUE(has(out, "Stop at 0x00c01c: (104)")) << out;
   EXPECT_EQ(s.uc()->fbrk->count, 0);
   out = s.run("n");
-  EXPECT_TRUE(has(out, "Stop at 0x00c016: (109)")) << out;
+  EXPECT_TRUE(has(out, "Stop at 0x00c01d: (109)")) << out;
 }
 
 TEST_P(Running, EmulationEndsAtBgndAndTheNextLineRuns)
 {
   loaded s(GetParam());
   std::string out = s.run("emulation");
-  EXPECT_TRUE(has(out, "Stop at 0x00c01d: (106)") || has(out, "Stop at 0x00c01c: (106)")) << out;
+  EXPECT_TRUE(has(out, "Stop at 0x00c024: (106)") || has(out, "Stop at 0x00c023: (106)")) << out;
   EXPECT_EQ(s.run("echo after"), "after\n");
 }
 
@@ -113,8 +113,8 @@ TEST_P(Running, StepInMillisecondsStopsAtTheFirstInstructionEndPastTheTicks)
 {
   loaded s(GetParam(), {"Quillon", "-X", "16M"});
   // A loop that never ends: bra to itself after the set-up.
-  s.uc()->rom()->write(0xc016, 0x20);
-  s.uc()->rom()->write(0xc017, 0xfe);
+  s.uc()->rom()->write(0xc01d, 0x20);
+  s.uc()->rom()->write(0xc01e, 0xfe);
   std::string out = s.run("step 10 ms");
   const size_t at = out.find("Simulated ");
   ASSERT_NE(at, std::string::npos) << out;
@@ -199,11 +199,11 @@ TEST_P(Memory, DumpForms)
   loaded s(GetParam());
   std::string out = s.run("dump /q rom");
   EXPECT_EQ(out, "Error: unknown format option 'q'\n");
-  out = s.run("dump /x rom 0xc020 0xc027");
+  out = s.run("dump /x rom 0xc027 0xc02e");
   EXPECT_TRUE(has(out, "AaA")) << out;
   EXPECT_TRUE(has(s.run("dch 0xc000 0xc00f"), "18 0b 00 00 3c")) << "";
   out = s.run("dump rom 0xc000");
-  EXPECT_TRUE(has(out, "c000") && has(out, "c01e") && !has(out, "c041")) << out;
+  EXPECT_TRUE(has(out, "c000") && has(out, "c025") && !has(out, "c041")) << out;
   out = s.run("dump 0xc000 0xc004");   // two code locations
   EXPECT_TRUE(has(out, "c000") && !has(out, "c005")) << out;
   EXPECT_EQ(s.run("disassemble 1 2"), "Removed command, use \"dc\" instead\n");
@@ -245,30 +245,30 @@ TEST_P(Memory, FillWhereHole)
             "where memory_type data...\n" + std::string(20, ' ') + "Case unsensitive search for data\n");
   EXPECT_EQ(s.run("where rom \"\""), "Error: nothing to search for\n");
   std::string out = s.run("where rom 0x41");
-  EXPECT_TRUE(has(out, "c025")) << out;
-  EXPECT_TRUE(has(out, "c026")) << out;
-  EXPECT_TRUE(has(out, "c027")) << out;
+  EXPECT_TRUE(has(out, "c02c")) << out;
+  EXPECT_TRUE(has(out, "c02d")) << out;
+  EXPECT_TRUE(has(out, "c02e")) << out;
   out = s.run("Where rom 0x41");
-  EXPECT_TRUE(has(out, "c025") && has(out, "c027") && !has(out, "c026")) << out;
-  out = s.run("Where rom 0 0");   // overlapping matches in the five zeros at 0xc020
-  for (const char *a : {"c020", "c021", "c022", "c023"})
+  EXPECT_TRUE(has(out, "c02c") && has(out, "c02e") && !has(out, "c02d")) << out;
+  out = s.run("Where rom 0 0");   // overlapping matches in the five zeros at 0xc027
+  for (const char *a : {"c027", "c028", "c029", "c02a"})
     EXPECT_TRUE(has(out, a)) << a << out;
-  EXPECT_EQ(s.run("hole rom 4 0xa7").find("c01a"), std::string::npos);
-  EXPECT_EQ(s.run("fill rom 0xc020 0xc024 0x11"), "");
-  EXPECT_EQ(s.uc()->rom()->get(0xc024), 0x11u);
-  EXPECT_EQ(s.uc()->rom()->get(0xc025), 0x41u);
+  EXPECT_EQ(s.run("hole rom 4 0xa7").find("c021"), std::string::npos);
+  EXPECT_EQ(s.run("fill rom 0xc027 0xc02b 0x11"), "");
+  EXPECT_EQ(s.uc()->rom()->get(0xc02b), 0x11u);
+  EXPECT_EQ(s.uc()->rom()->get(0xc02c), 0x41u);
 }
 
 TEST(MemoryHole, RunsOfAtLeastTheMinimumAfterTheFirstCell)
 {
   loaded s(core::hc12);
   // The bare core's code memory is zero outside the program: runs are
-  // reported with their first address and count; 0xc020's five zeros count 4.
+  // reported with their first address and count; 0xc027's five zeros count 4.
   s.run("fill rom 0 0xbfff 0x55");
-  s.run("fill rom 0xc028 0xffff 0x55");
-  EXPECT_EQ(s.run("hole rom 4 0"), "0xc020 4\n");
+  s.run("fill rom 0xc02f 0xffff 0x55");
+  EXPECT_EQ(s.run("hole rom 4 0"), "0xc027 4\n");
   EXPECT_EQ(s.run("hole rom 5 0"), "");
-  EXPECT_EQ(s.run("hole 4"), "0xc020 4\n");
+  EXPECT_EQ(s.run("hole 4"), "0xc027 4\n");
 }
 
 TEST(MemoryOnATerminal, BinaryDumpIsRefusedOnATty)

@@ -11,14 +11,16 @@
 
 inline const char *const both_cores[] = { "da660", "hc12" };
 
-// cmdsession --core X -q -D nowelcome -X 16M -c s.cmd [args...]
+// cmdsession --core X [-q] -D nowelcome -X 16M -c s.cmd [args...]
 inline session_result run_script(const std::string &core, const std::string &script,
                                  const std::vector<std::string> &args = {},
-                                 const char *cwd = nullptr)
+                                 const char *cwd = nullptr, bool quiet = true)
 {
   temp_dir d;
   const std::string file = d.file("s.cmd", script);
-  std::vector<std::string> all{ "--core", core, "-q", "-D", "nowelcome", "-X", "16M", "-c", file };
+  std::vector<std::string> all{ "--core", core, "-D", "nowelcome", "-X", "16M", "-c", file };
+  if (quiet)
+    all.insert(all.begin() + 2, "-q");
   all.insert(all.end(), args.begin(), args.end());
   return run_session(all, "", cwd);
 }
