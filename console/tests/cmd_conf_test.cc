@@ -2,6 +2,7 @@
 // the process on a console that collects what they print.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -252,14 +253,25 @@ TEST(SetConsole, ElementsHaveNoDisplay)
 // the stop has let go of that console.
 TEST(EventLine, OnTheConsoleThatRan)
 {
+  // COP off, a stack, CLR 0x0800 at 0xC008, BGND.
+  temp_dir dir;
+  std::ofstream(dir.at("w.s")) << "        .text\n"
+                                  "        movb  #0, 0x3c\n"
+                                  "        lds   #0x1000\n"
+                                  "        clr   0x0800\n"
+                                  "        bgnd\n";
+  shell("m68hc11-as -m68hc12 -o '" + dir.at("w.o") + "' '" + dir.at("w.s") + "'");
+  shell("m68hc11-ld -m m68hc12elf -Ttext 0xc000 -e 0xc000 -o '" + dir.at("w.elf") + "' '" +
+        dir.at("w.o") + "'");
+  shell("m68hc11-objcopy -O ihex '" + dir.at("w.elf") + "' '" + dir.at("w.hex") + "'");
   for (core c : { core::da660, core::hc12 }) {
     cmd_session s(c);
-    s.uc()->read_file(chars(the_program().hex.c_str()), nullptr, false);
+    s.uc()->read_file(chars(dir.at("w.hex").c_str()), nullptr, false);
     s.uc()->PC = 0xc000;
     s.run("break rom w 0x800");
     s.run("commands 1 echo hit");
     const std::string out = s.run("run");
-    EXPECT_TRUE(has(out, "Stop at 0x00c011: (112)")) << out;   // after CLR 0x0800
+    EXPECT_TRUE(has(out, "Stop at 0x00c00b: (112)")) << out;   // after the CLR
     EXPECT_TRUE(has(out, "\nEvent `write' at rom[0x800]\nhit\n")) << out;
   }
 }
