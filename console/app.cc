@@ -3,6 +3,7 @@
 #include "console/cmd.h"
 #include "console/commander.h"
 #include "console/console.h"
+#include "console/hw_io.h"
 #include "console/simif.h"
 #include "console/stream.h"
 #include "framework/cells.h"
@@ -24,6 +25,7 @@ cl_app::cl_app()
   // streams.
   file_io_opener = new_file_io;
   hw_maker = new_console_hw;
+  hw_io_maker = new_hw_io;
 }
 
 cl_app::~cl_app()

@@ -813,7 +813,8 @@ int cl_set_mem_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *
 
 int cl_set_hw_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_console_base *con)
 {
-  if (!cmdline->param(0) || !cmdline->syntax_match(uc, "h")) {
+  // Only the first parameter names the element; the rest are its own.
+  if (!cmdline->param(0) || !cmdline->param(0)->as_hw(uc)) {
     syntax_error(con);
     con->printf("Error: no hw\n");
     return 0;

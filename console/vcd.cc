@@ -593,6 +593,16 @@ bool cl_vcd::set_cmd(cl_cmdline *cmdline, cl_console_base *con)
       del_var(con, m, a, high, low);
   };
   const int n = cmdline->param_count();
+  if (strcmp(k, "new") == 0 && n == 2 && cmdline->syntax_match(uc, "sn")) {
+    const int nr = int(p(1)->converted.number);
+    if (!uc || uc->find_named_hw(hwname.c_str(), nr, nullptr)) {
+      if (con)
+        con->printf("Already exists\n");
+      return true;
+    }
+    uc->init_and_add_hw(new cl_vcd(uc, nr, hwname.c_str()));
+    return true;
+  }
   if (add || del) {
     if (n == 2 && cmdline->syntax_match(uc, "sc"))
       item(p(1)->converted.cell, -1, -1);

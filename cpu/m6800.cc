@@ -721,9 +721,18 @@ int cl_m6800::exec_op_39(t_mem)
 }
 
 // RTI: the seven-byte frame, no cycles beyond the opcode's.
+// RTI also ends the newest interrupt service: without that its level would
+// hold off every later interrupt of the same priority.
 int cl_m6800::exec_op_3B(t_mem)
 {
   pull_all_registers(1);
+  if (it_levels->count > 1) {
+    it_level *top = static_cast<it_level *>(it_levels->at(0));
+    if (top && top->level >= 0) {
+      it_levels->remove_at(0);
+      delete top;
+    }
+  }
   return resGO;
 }
 

@@ -15,7 +15,7 @@ bool debug_trace = false;
 uint32_t trace_word = 0;
 
 cl_app_base::cl_app_base()
-  : hw_maker(nullptr), commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0),
+  : hw_maker(nullptr), hw_io_maker(nullptr), commander(nullptr), stdout_console(nullptr), options(new cl_options("options")), quiet(0),
     console_print(0), sim(nullptr), period(0), cyc(0), expression_result(0)
 {
   period_cell.init();

@@ -60,6 +60,11 @@ public:
   // framework's own.
   cl_hw *(*hw_maker)(cl_uc *uc, const char *kind);
 
+  // Makes an element's display console by kind ("plain", "port", and any
+  // kind the console level adds), named and flagged by the caller; null
+  // when the kind is unknown.
+  cl_console_base *(*hw_io_maker)(cl_app_base *app, cl_hw *element, const char *kind);
+
   cl_options *get_options() { return options; }
   // The value of the boolean option of that name; false when there is none.
   bool bool_option(const char *option_name);

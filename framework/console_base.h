@@ -11,6 +11,7 @@
 class cl_app_base;
 class cl_cmdset;
 class cl_f;
+class cl_hw;
 
 // Console flag bits.
 enum console_flag
@@ -62,6 +63,14 @@ public:
   virtual void close_io(bool, bool) {}
   virtual void replace_io(bool, cl_f *, cl_f *) {}
   virtual void print_banner() {}
+  // A display console's element (null for every other console), and the
+  // element letting go of it.
+  virtual cl_hw *display_element() { return nullptr; }
+  virtual void forget_element() {}
+  // A display console gives its streams to a new command console, or to
+  // another element's display (none: they are closed).
+  virtual void return_to_console() {}
+  virtual void attach_to_hw(cl_hw *) {}
   // 0 to go on, non-zero when the commander must delete the console.
   virtual int process_input(cl_cmdset *) { return 0; }
   virtual bool input_is_console() { return false; }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "framework/app_base.h"
+#include "framework/commander_base.h"
 #include "framework/console_base.h"
 #include "framework/memory.h"
 #include "framework/uc.h"
@@ -39,7 +41,8 @@ void cl_partner_hw::forward_event(cl_hw *from, unsigned int what, uintptr_t para
 
 cl_hw::cl_hw(cl_uc *auc, int aid, int anumber, const char *aname)
   : uc(auc), id(aid), number(anumber), hwname(aname && *aname ? aname : "unknown hw element"),
-    on(false), partners(nullptr), cfg_chip(nullptr), cfg(nullptr), busy(false)
+    on(false), partners(nullptr), cfg_chip(nullptr), cfg(nullptr), busy(false), io(nullptr),
+    drawn_run(-1), drawn_time(0)
 {
   set_name(hwname.c_str());
   chars pn("partners of ");
@@ -51,6 +54,17 @@ cl_hw::cl_hw(cl_uc *auc, int aid, int anumber, const char *aname)
 // it is the element's own.
 cl_hw::~cl_hw()
 {
+  // The display console goes with its element, through the commander that
+  // owns it; a console that went first has cleared the pointer.
+  if (cl_console_base *c = io) {
+    io = nullptr;
+    c->forget_element();
+    cl_commander_base *cmd = c->app ? c->app->get_commander() : nullptr;
+    if (cmd)
+      cmd->delete_console(c);
+    else
+      delete c;
+  }
   partners->free_all();
   delete partners;
   delete cfg_chip;
@@ -59,6 +73,8 @@ cl_hw::~cl_hw()
 int cl_hw::init()
 {
   on = true;
+  drawn_run = -1;
+  drawn_time = 0;
   int n = cfg_size();
   if (n > 0) {
     chars base("", "%s_%d", hwname.c_str(), number);

@@ -22,6 +22,7 @@ class cl_console_base;
 class cl_cmdline;
 class cl_hw;
 class cl_f;
+class cl_app_base;
 
 // Common base of objects that can show a display.
 class cl_guiobj : public cl_base
@@ -96,11 +97,23 @@ public:
   virtual void inform_partners(unsigned int what, uintptr_t param);
   virtual void print_info(cl_console_base *con);
   virtual void print_cfg_info(cl_console_base *con);
-  // The terminal display: the displays come later, so an element has none
-  // and takes no streams.
-  virtual void refresh_display() {}
-  virtual void new_io(cl_f *, cl_f *) {}
-  virtual cl_console_base *get_io() { return nullptr; }
+  // The terminal display (hw_display.cc). The display console belongs to
+  // the commander; the element only points at it.
+  virtual void refresh_display();
+  // Makes the display console once, of the plain kind.
+  virtual void make_io();
+  virtual void new_io(cl_f *input, cl_f *output);
+  virtual void new_i(cl_f *input);
+  virtual void new_o(cl_f *output);
+  virtual cl_console_base *get_io() { return io; }
+  // One step of display input: 1 at the end of the input, else whether the
+  // key was handled.
+  virtual int proc_input();
+  virtual bool handle_key(int key);
+  virtual void update_display(bool force);
+  virtual void draw_status(bool force);
+  virtual void draw_frame();
+  virtual cl_hw *next_displayer();
 
   const char *get_hw_name() const { return hwname.c_str(); }
 
@@ -113,6 +126,16 @@ public:
   cl_memory_chip *cfg_chip;   // owned
   cl_address_space *cfg;      // owned by the controller's address-space list
   bool busy;       // set while one of its hooks runs
+  cl_console_base *io;     // display console, owned by the commander
+  int drawn_run;           // run state last drawn, -1 for none
+  unsigned int drawn_time; // simulated ms last drawn
+
+protected:
+  // Makes the display console of the kind once ("plain", "port", ...):
+  // named "%s[%d]", without banner, added to the commander.
+  void make_io_of_kind(const char *kind);
+  // The application whose commander holds the displays.
+  cl_app_base *display_app();
 };
 
 // The controller's elements; adding tells the elements before and after.
@@ -122,6 +145,9 @@ public:
   cl_hws() : cl_list(2, 2, "hws") {}
   int add(void *item) override;
   cl_hw *hw_at(int i) { return static_cast<cl_hw *>(at(i)); }
+  // The element after the given one, wrapping round, whose display console
+  // (made on the way) holds no stream; null when there is none.
+  virtual cl_hw *next_displayer(cl_hw *element);
 };
 
 // An interrupt of the controller: enabled when the enable cell masked

@@ -1,6 +1,7 @@
 # Fails when a file of a lower folder includes a header of a folder above
 # it: nothing under framework/, cpu/, mcu/ or vehicle/ includes console/,
-# and vehicle/ includes nothing of cpu/, mcu/ or engine/.
+# nothing under those and console/ includes m6800/, and vehicle/ includes
+# nothing of cpu/, mcu/ or engine/.
 # Usage: cmake -DSOURCE_DIR=<tree> -P include_scan.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
@@ -22,9 +23,10 @@ function(scan dir pattern)
 endfunction()
 
 foreach(dir framework cpu mcu)
-  scan(${dir} "console")
+  scan(${dir} "console|m6800")
 endforeach()
-scan(vehicle "console|cpu|mcu|engine")
+scan(console "m6800")
+scan(vehicle "console|cpu|mcu|engine|m6800")
 
 if(bad)
   list(JOIN bad "\n  " text)

@@ -158,6 +158,45 @@ TEST_F(Vcd, ConstructedStateAndItems)
   EXPECT_EQ(vcd->next_id, '!');   // an empty list starts over
 }
 
+// "new N" adds a tracer of the same name with that number, once.
+TEST_F(Vcd, NewMakesAnotherTracerOfTheNameOnce)
+{
+  const int before = m.uc()->hws->count;
+  struct row
+  {
+    const char *words;
+    const char *answer;
+    int added;
+  };
+  const row rows[] = {
+    { "new 2", "", 1 },
+    { "new 2", "Already exists\n", 0 },
+    { "new 0", "Already exists\n", 0 },
+    { "new 0x3", "", 1 },
+  };
+  for (const row &r : rows) {
+    const int n = m.uc()->hws->count;
+    bool handled = false;
+    EXPECT_EQ(set(r.words, &handled), r.answer) << r.words;
+    EXPECT_TRUE(handled) << r.words;
+    EXPECT_EQ(m.uc()->hws->count, n + r.added) << r.words;
+  }
+  EXPECT_EQ(m.uc()->hws->count, before + 2);
+  for (int nr : { 2, 3 }) {
+    cl_vcd *made = dynamic_cast<cl_vcd *>(m.uc()->find_named_hw("vcd", nr, nullptr));
+    ASSERT_NE(made, nullptr) << nr;
+    EXPECT_EQ(made->id, 0);
+    EXPECT_FALSE(made->on);
+    EXPECT_EQ(std::string(made->modul.c_str()), "Vimtel_vcd_" + std::to_string(nr));
+    EXPECT_EQ(made->vars, nullptr);
+    EXPECT_NE(made->cfg, nullptr);   // initialised
+  }
+  // A word is no number: the help.
+  bool handled = true;
+  set("new two", &handled);
+  EXPECT_FALSE(handled);
+}
+
 // 94 printable identifiers, "!" to "~"; the next add is refused.
 TEST_F(Vcd, NinetyFourItemsOfMixedWidthsThenNoIdentifier)
 {

@@ -113,19 +113,20 @@ std::string temporary_file(const std::vector<uint8_t> &bytes)
 namespace {
 
 // Assembles and links for one processor of the assembler (its -m option) and
-// the linker emulation that goes with it.
-std::vector<uint8_t> assemble_for(const std::string &source, uint32_t origin, const char *processor,
-                                  const char *emulation)
+// the linker emulation that goes with it, then writes the objcopy output
+// format to a file with the suffix; the file's path, empty on a failure.
+std::string assemble_to_file(const std::string &source, uint32_t origin, const char *processor,
+                             const char *emulation, const char *format, const char *suffix)
 {
   const auto src = new_scratch_path(".s"), script = new_scratch_path(".ld"), obj = new_scratch_path(".o"),
-             elf = new_scratch_path(".elf"), bin = new_scratch_path(".bin");
+             elf = new_scratch_path(".elf"), bin = new_scratch_path(suffix);
   write_text(src, "        .text\n" + source + "\n");
   write_text(script, "MEMORY { all (rwx) : ORIGIN = 0, LENGTH = 0x10000 }\n"
                      "SECTIONS { .text " + hex(origin) + " : { *(.text) } > all }\n");
   const std::vector<std::vector<std::string>> steps = {
     { tool("m68hc11-as"), processor, "--defsym", "ORIGIN=" + hex(origin), "-o", obj.string(), src.string() },
     { tool("m68hc11-ld"), "-m", emulation, "-T", script.string(), "-o", elf.string(), obj.string() },
-    { tool("m68hc11-objcopy"), "-O", "binary", elf.string(), bin.string() },
+    { tool("m68hc11-objcopy"), "-O", format, elf.string(), bin.string() },
   };
   for (const auto &step : steps) {
     std::string output, errors;
@@ -134,7 +135,16 @@ std::vector<uint8_t> assemble_for(const std::string &source, uint32_t origin, co
       return {};
     }
   }
-  const std::string bytes = read_text(bin);
+  return bin.string();
+}
+
+std::vector<uint8_t> assemble_for(const std::string &source, uint32_t origin, const char *processor,
+                                  const char *emulation)
+{
+  const std::string path = assemble_to_file(source, origin, processor, emulation, "binary", ".bin");
+  if (path.empty())
+    return {};
+  const std::string bytes = read_text(path);
   return { bytes.begin(), bytes.end() };
 }
 
@@ -148,6 +158,11 @@ std::vector<uint8_t> assemble(const std::string &source, uint32_t origin)
 std::vector<uint8_t> assemble_m6800(const std::string &source, uint32_t origin)
 {
   return assemble_for(source, origin, "-m68hc11", "m68hc11elf");
+}
+
+std::string assemble_m6800_ihex(const std::string &source, uint32_t origin)
+{
+  return assemble_to_file(source, origin, "-m68hc11", "m68hc11elf", "ihex", ".hex");
 }
 
 run_result hc12run(const std::vector<std::string> &args)

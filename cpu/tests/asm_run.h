@@ -27,6 +27,9 @@ std::vector<uint8_t> assemble(const std::string &source, uint32_t origin = 0x100
 // The same for the M6800 subset of the 68HC11 (the source uses no opcode the
 // M6800 lacks).
 std::vector<uint8_t> assemble_m6800(const std::string &source, uint32_t origin = 0x1000);
+// The same program as an Intel HEX file of the GNU objcopy; its path (empty
+// on a failure), removed at the end of the test program.
+std::string assemble_m6800_ihex(const std::string &source, uint32_t origin = 0x1000);
 
 struct run_result
 {

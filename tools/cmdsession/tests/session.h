@@ -24,11 +24,10 @@ inline std::string cmdsession_path()
   return std::string(b ? b : "build") + "/bin/cmdsession";
 }
 
-// Spawns the driver with the arguments; fd 0 is stdin_fd (closed here).
-inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, int out_fd,
-                           int err_fd, const char *cwd = nullptr)
+// Spawns the program with the arguments; fd 0 is stdin_fd.
+inline pid_t spawn_program(const std::string &program, const std::vector<std::string> &args, int stdin_fd,
+                           int out_fd, int err_fd, const char *cwd = nullptr)
 {
-  std::string program = cmdsession_path();
   std::vector<const char *> argv{ program.c_str() };
   for (auto &a : args)
     argv.push_back(a.c_str());
@@ -45,6 +44,13 @@ inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, i
     pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   return pid;
+}
+
+// Spawns the driver with the arguments; fd 0 is stdin_fd.
+inline pid_t spawn_session(const std::vector<std::string> &args, int stdin_fd, int out_fd,
+                           int err_fd, const char *cwd = nullptr)
+{
+  return spawn_program(cmdsession_path(), args, stdin_fd, out_fd, err_fd, cwd);
 }
 
 // Waits for the child until the deadline, then kills it: its exit status,
