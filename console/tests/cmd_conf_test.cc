@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cmd.h"
+#include "console/cmdline.h"
 #include "console/stream.h"
 #include "console/tests/cmd_session.h"
 #include "console/tests/hc12_program.h"
@@ -235,18 +237,55 @@ TEST(ShowConsole, FlagsAndStreams)
   EXPECT_EQ(s.run("set console"), "");
 }
 
-// Until the elements have displays every one refuses the hand-over and the
-// console stays.
-TEST(SetConsole, ElementsHaveNoDisplay)
+// The command's result on the session's console: 1 ends the console.
+int work_of(cmd_session &s, const char *text)
 {
-  cmd_session d(core::da660);
-  EXPECT_EQ(d.run("set console xtboot"),
-            "Converting console to display of xtboot[0]...\nxtboot[0]: no display\n");
-  cmd_session h(core::hc12);
-  EXPECT_EQ(h.run("set console simif"),
-            "Converting console to display of simif[0]...\nsimif[0]: no display\n");
-  EXPECT_EQ(h.run("set console vcd[0]"),
-            "Converting console to display of vcd[0]...\nvcd[0]: no display\n");
+  cl_cmdline line(&s.app, text, s.out->console);
+  line.init();
+  cl_cmd *cmd = s.set()->find_cmd(&line);
+  return cmd ? cmd->work(&s.app, &line, s.out->console) : -1;
+}
+
+// The element takes the console's streams as its display and the console
+// ends; an application that makes no displays leaves the console as it
+// was.
+TEST(SetConsole, TheElementsDisplayTakesTheStreams)
+{
+  struct
+  {
+    core c;
+    const char *line, *element, *shown;
+  } cases[] = {
+    { core::da660, "set console xtboot", "xtboot", "xtboot[0]" },
+    { core::hc12, "set console simif", "simif", "simif[0]" },
+    { core::hc12, "set console vcd[0]", "vcd", "vcd[0]" },
+  };
+  for (auto &k : cases) {
+    cmd_session s(k.c);
+    cl_hw *h = s.uc()->find_hw_by_name(k.element, nullptr);
+    ASSERT_NE(h, nullptr) << k.element;
+    cl_f *stream = s.out->console->output();
+    EXPECT_EQ(work_of(s, k.line), 1) << k.line;
+    const std::string text = s.out->text();
+    EXPECT_EQ(text.rfind(std::string("Converting console to display of ") + k.shown + "...\n", 0),
+              0u)
+      << text;
+    EXPECT_TRUE(has(text, "[^s] Start/stop")) << text;
+    EXPECT_FALSE(has(text, "no display")) << text;
+    ASSERT_NE(h->get_io(), nullptr) << k.line;
+    EXPECT_EQ(h->get_io()->output(), stream) << k.line;
+    EXPECT_EQ(s.out->console->output(), nullptr) << k.line;
+    // The display lets go of the test's file before the session ends.
+    h->get_io()->detach_io();
+
+    cmd_session none(k.c);
+    none.app.hw_io_maker = nullptr;
+    stream = none.out->console->output();
+    EXPECT_EQ(work_of(none, k.line), 0) << k.line;
+    EXPECT_EQ(none.out->text(), std::string("Converting console to display of ") + k.shown +
+                                  "...\n" + k.shown + ": no display\n");
+    EXPECT_EQ(none.out->console->output(), stream);
+  }
 }
 
 // A write breakpoint's line goes to the console whose run hit it, though

@@ -230,7 +230,7 @@ TEST(ConfSession, LoaderMessagesGoToTheRunningConsole)
 }
 
 // On a terminal: the modes set console switches, as show console sees
-// them, and an element's refusal to take the console.
+// them, and the hand-over of the terminal to an element's display.
 TEST(ConfSession, ConsoleModesOnATerminal)
 {
   tmux_pane pane(cmdsession_path() + " --core da660 -q -D nowelcome -X 16M; echo EXIT=$?; sleep 60",
@@ -264,13 +264,25 @@ TEST(ConfSession, ConsoleModesOnATerminal)
                    " <\"\",console,0,-1,tty,cooked(echo>1)\n >\"\",console,1,-1,tty,raw\n"))
     << pane.text();
   ASSERT_TRUE(line("set console interactive on", "raw\nset console interactive on\n0> ")) << pane.text();
-  ASSERT_TRUE(line("set console xtboot", "0> set console xtboot\n"
-                                         "Converting console to display of xtboot[0]...\n"
-                                         "xtboot[0]: no display\n0> "))
+  // The element's display takes the terminal and the console ends;
+  // closing the display gives the terminal to a new console.
+  ASSERT_TRUE(line("set console xtboot",
+                   "0> set console xtboot\nConverting console to display of xtboot[0]...\n"
+                   "[^s] Start/stop  [^t] reseT  [^q] Quit  [^o] clOse  [^l] redraw  Stop\n"
+                   "[^n] chaNge display  Time:" + std::string(39, ' ') + "xtboot[0]"))
     << pane.text();
-  ASSERT_TRUE(line("show console", "xtboot[0]: no display\n" + show("Ie", "cooked") + "0> "))
+  ASSERT_TRUE(pane.wait_for("DA660 partial peripherals")) << pane.text();
+  pane.keys({ "C-o" });
+  ASSERT_TRUE(pane.wait_for("Closing display.")) << pane.text();
+  ASSERT_TRUE(pane.wait_for("1>")) << pane.text();
+  ASSERT_TRUE(line("show console", "xtboot[0] (0) dfaWie\n <\n >\n")) << pane.text();
+  ASSERT_TRUE(pane.wait_for(" console1 PrevQuit(-1) dfawIe\n"
+                            " <\"\",console,0,-1,tty,cooked(echo>1)\n"
+                            " >\"\",console,1,-1,tty,raw\n1> "))
     << pane.text();
-  ASSERT_TRUE(line("quit", "EXIT=0")) << pane.text();
+  const std::string last = pane.text().substr(pane.text().rfind("show console"));
+  EXPECT_FALSE(has(last, "console0")) << last;
+  ASSERT_TRUE(line("kill", "EXIT=0")) << pane.text();
 }
 
 }  // namespace
