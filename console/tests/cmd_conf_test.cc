@@ -275,8 +275,9 @@ TEST(SetConsole, TheElementsDisplayTakesTheStreams)
     ASSERT_NE(h->get_io(), nullptr) << k.line;
     EXPECT_EQ(h->get_io()->output(), stream) << k.line;
     EXPECT_EQ(s.out->console->output(), nullptr) << k.line;
-    // The display lets go of the test's file before the session ends.
+    // The display gives the test's file back before the session ends.
     h->get_io()->detach_io();
+    delete stream;
 
     cmd_session none(k.c);
     none.app.hw_io_maker = nullptr;
