@@ -51,6 +51,11 @@ void cl_app::exec_command_on(const chars &cmd, cl_console_base *con)
 {
   if (!con)
     return;
+  // What the commands print through the application goes to the console
+  // that runs them.
+  cl_console_base *was_actual = commander ? commander->actual_console : nullptr;
+  if (commander)
+    commander->actual_console = con;
   chars text(cmd);
   while (!text.empty()) {
     con->end_redirection();
@@ -68,4 +73,6 @@ void cl_app::exec_command_on(const chars &cmd, cl_console_base *con)
     text = chars(line->get_rest() ? line->get_rest() : "");
     delete line;
   }
+  if (commander && commander->actual_console == con)
+    commander->actual_console = was_actual;
 }

@@ -1,5 +1,6 @@
 #include "console/cmds_app.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,10 @@
 #include "console/licence_texts.h"
 #include "framework/errors.h"
 #include "framework/options.h"
+#include "framework/hw.h"
 #include "framework/sim.h"
+#include "framework/stream.h"
+#include "framework/uc.h"
 
 // ------------------------------------------------------------------ texts
 
@@ -445,5 +449,253 @@ int cl_show_copying_cmd::do_work(cl_cmdline *, cl_console_base *con)
 int cl_show_warranty_cmd::do_work(cl_cmdline *, cl_console_base *con)
 {
   print_lines(licence_warranty_text, con);
+  return 0;
+}
+
+// Configuration.
+
+namespace {
+
+// The table entry the controller was made from: the one it keeps, else the
+// one the simulator chooses for the program's controller (the "cpu_type"
+// option or the table's first entry).
+const controller_type_entry *type_entry_of(cl_uc *uc)
+{
+  if (!controller_type_table)
+    return nullptr;
+  if (uc->type)
+    return static_cast<const controller_type_entry *>(uc->type);
+  chars type_name;
+  return uc->get_sim() ? uc->get_sim()->controller_type(type_name) : nullptr;
+}
+
+const char *name_or(cl_base *object, const char *def)
+{
+  const char *n = object ? object->get_name() : nullptr;
+  return n && *n ? n : def;
+}
+
+}  // namespace
+
+int cl_conf_cmd::do_work_uc(cl_uc *uc, cl_cmdline *, cl_console_base *con)
+{
+  if (!con)
+    return 0;
+  if (!(current_application && current_application->is_quiet()))
+    con->printf("Vimtel version %s\n", framework_version);
+  con->printf("Type of microcontroller: %s", uc->id_string());
+  const controller_type_entry *e = type_entry_of(uc);
+  if (e && e->subtype_text && *e->subtype_text)
+    con->printf(" %s", e->subtype_text);
+  con->printf("\n");
+  con->printf("Controller has %d hardware element(s).\n", uc->hw_count());
+  for (int i = 0; i < uc->hw_count(); i++)
+    if (cl_hw *h = uc->hw_at(i))
+      con->printf("  %3s %s[%d]\n", h->on ? "on" : "off", h->get_hw_name(), h->number);
+  return 0;
+}
+
+void print_object_tree(cl_console_base *con, int indent, cl_base *object)
+{
+  if (!object)
+    return;
+  con->printf("%*s%s\n", indent, "", name_or(object, "unknown"));
+  cl_list *children = object->get_children();
+  for (int i = 0; children && i < children->count; i++)
+    print_object_tree(con, indent + 2, static_cast<cl_base *>(children->at(i)));
+}
+
+int cl_conf_objects_cmd::do_work_app(cl_app *, cl_cmdline *, cl_console_base *con)
+{
+  cl_error_class *root = find_root_error_class();
+  if (!root || !con)
+    return 0;
+  con->printf("%s\n", name_or(root, "unknown"));
+  cl_list *children = root->get_children();
+  for (int i = 0; children && i < children->count; i++)
+    print_object_tree(con, 2, static_cast<cl_base *>(children->at(i)));
+  return 0;
+}
+
+int cl_conf_types_cmd::do_work_app(cl_app *, cl_cmdline *, cl_console_base *con)
+{
+  if (!con)
+    return 0;
+  if (!controller_type_table) {
+    con->printf("CPU type is not selectable\n");
+    return 0;
+  }
+  con->printf("%-20s%-30s%-30s\n", "Parameter", "Family", "Subtype");
+  for (const controller_type_entry *e = controller_type_table; e->type_name; e++)
+    con->printf("%-20s%-30s%-30s\n", e->type_name, e->family ? e->family : "",
+                e->subtype_text ? e->subtype_text : "");
+  return 0;
+}
+
+// Show.
+
+int cl_show_option_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  const char *name = nullptr;
+  if (cmdline->param(0)) {
+    if (cmdline->syntax_match(nullptr, "s"))
+      name = text_at(cmdline, 0);
+    else
+      syntax_error(con);
+  }
+  cl_options *options = app->get_options();
+  for (int i = 0; i < options->count; i++) {
+    cl_option *o = options->get_option_at(i);
+    if (!o || (name && (!o->get_name() || strcmp(o->get_name(), name) != 0)))
+      continue;
+    con->printf("%d. %s (%p): ", i, name_or_unknown(o->get_name()), static_cast<void *>(o));
+    o->print(con);
+    con->printf(" - %s\n", o->get_help() ? o->get_help() : "");
+    con->printf("  Type: %s\n", o->get_type_name());
+    con->printf("  Hidden: %s\n", o->is_hidden() ? "True" : "False");
+    cl_list *users = o->get_users();
+    const int user_count = users ? users->count : 0;
+    con->printf("  Creator: \"%s\"\n  %d Users:\n", name_or(o->get_creator(), "(unknown)"),
+                user_count);
+    for (int j = 0; j < user_count; j++) {
+      cl_optref *r = static_cast<cl_optref *>(users->at(j));
+      con->printf("    %2d. owner(s)=\"%s\"\n", j, name_or(r ? r->get_owner() : nullptr, "(unknown)"));
+    }
+    if (i < options->count - 1)
+      con->printf("\n");
+  }
+  return 0;
+}
+
+void print_error_class_tree(cl_console_base *con, int indent, cl_error_class *error_class)
+{
+  if (!error_class)
+    return;
+  static const char *const own_states[] = { "unset", "on", "off" };
+  const char *type = error_class->type == err_unclassified ? "unclassified"
+                     : error_class->type == err_error      ? "error"
+                     : error_class->type == err_warning    ? "warning"
+                                                           : "untyped";
+  // The first state set on the way up decides; none set means on.
+  int effective = 0;
+  for (cl_error_class *c = error_class; c && !effective; c = c->parent_class())
+    effective = c->on;
+  const char *own = error_class->on >= 0 && error_class->on <= 2 ? own_states[error_class->on] : "";
+  con->printf("%*s%s: %s [%s/%s]\n", indent, "", type, name_or(error_class, "unknown"), own,
+              effective == 0 || effective == err_on ? "ON" : "OFF");
+  cl_list *children = error_class->get_children();
+  for (int i = 0; children && i < children->count; i++)
+    print_error_class_tree(con, indent + 2, static_cast<cl_error_class *>(children->at(i)));
+}
+
+int cl_show_error_cmd::do_work_app(cl_app *, cl_cmdline *, cl_console_base *con)
+{
+  cl_list *classes = registered_error_classes();
+  for (int i = 0; con && classes && i < classes->count; i++) {
+    cl_error_class *c = static_cast<cl_error_class *>(classes->at(i));
+    if (c && !c->parent_class())
+      print_error_class_tree(con, 0, c);
+  }
+  return 0;
+}
+
+void print_stream_info(cl_console_base *con, cl_f *stream)
+{
+  if (!stream) {
+    con->printf("\n");
+    return;
+  }
+  static const char *const types[] = { "unknown", "file",   "char",    "socket",
+                                       "listener", "pipe", "console", "serial" };
+  const char *type = stream->type >= 0 && stream->type <= 7 ? types[stream->type] : "undef";
+  const char *file_name = stream->get_file_name();
+  con->printf("\"%s\",%s,", file_name ? file_name : "", type);
+  con->printf("%d,%d,", stream->file_id, stream->server_port);
+  con->printf("%s,%s", stream->terminal ? "tty" : "non-tty",
+              stream->get_line_editing() ? "cooked" : "raw");
+  if (cl_f *echo = stream->get_echo())
+    con->printf("(echo>%d)", echo->file_id);
+  if (stream->get_telnet())
+    con->printf(",telnet");
+  if (stream->get_escape())
+    con->printf(",esc");
+  con->printf("\n");
+}
+
+int cl_show_console::do_work_app(cl_app *app, cl_cmdline *, cl_console_base *con)
+{
+  cl_commander_base *commander = app->get_commander();
+  if (!commander || !con)
+    return 0;
+  static const struct
+  {
+    int flag;
+    char letter;
+  } letters[] = { { CONS_DEBUG, 'D' },     { CONS_FROZEN, 'F' },      { CONS_INACTIVE, 'A' },
+                  { CONS_NOWELCOME, 'W' }, { CONS_INTERACTIVE, 'I' }, { CONS_ECHO, 'E' } };
+  for (int i = 0; i < commander->cons->count; i++) {
+    cl_console_base *c = static_cast<cl_console_base *>(commander->cons->at(i));
+    if (!c)
+      continue;
+    con->printf("%d %s %s(%d) ", c->get_id(), c->get_name() ? c->get_name() : "",
+                c->keeps_alive ? "PrevQuit" : "", c->keeps_alive);
+    for (const auto &l : letters)
+      con->printf("%c", c->get_flag(l.flag) ? l.letter : char(tolower(l.letter)));
+    con->printf("\n");
+    con->printf(" <");
+    print_stream_info(con, c->input());
+    con->printf(" >");
+    print_stream_info(con, c->output());
+  }
+  return 0;
+}
+
+// Console settings.
+
+int cl_set_console_cmd::do_work_app(cl_app *app, cl_cmdline *cmdline, cl_console_base *con)
+{
+  cl_uc *uc = app && app->sim ? app->sim->uc() : nullptr;
+  cl_cmd_arg *first = cmdline->param(0);
+  if (uc && first && first->as_hw(uc)) {
+    cl_hw *h = first->converted.hw;
+    con->printf("Converting console to display of %s[%d]...\n", h->get_hw_name(), h->number);
+    h->new_io(con->input(), con->output());
+    if (h->get_io()) {
+      con->detach_io();
+      return 1;
+    }
+    con->printf("%s[%d]: no display\n", h->get_hw_name(), h->number);
+    return 0;
+  }
+  const char *mode = nullptr, *value = nullptr;
+  if (cmdline->syntax_match(nullptr, "s"))
+    mode = text_at(cmdline, 0);
+  else if (cmdline->syntax_match(nullptr, "ss")) {
+    mode = text_at(cmdline, 0);
+    value = text_at(cmdline, 1);
+  } else
+    return 0;
+  if (strcmp(mode, "interactive") == 0) {
+    bool on = true;
+    if (value && *value) {
+      if (strchr("0nNfF", value[0]))
+        on = false;
+      else if ((value[0] == 'o' || value[0] == 'O') && value[1] != 'o' && value[1] != 'O')
+        on = value[1] != 'f' && value[1] != 'F';
+    }
+    con->set_interactive(on);
+  } else if (strcmp(mode, "non-interactive") == 0)
+    con->set_interactive(false);
+  else if (strcmp(mode, "raw") == 0)
+    con->set_line_editing(false);
+  else if (strcmp(mode, "non-raw") == 0 || strcmp(mode, "coocked") == 0 ||
+           strcmp(mode, "edited") == 0)
+    con->set_line_editing(true);
+  else if (strcmp(mode, "echo_on") == 0)
+    con->set_flag(CONS_ECHO, true);
+  else if (strcmp(mode, "echo_off") == 0)
+    con->set_flag(CONS_ECHO, false);
+  else
+    syntax_error(con);
   return 0;
 }

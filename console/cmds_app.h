@@ -6,9 +6,27 @@
 
 #include "console/cmd_build.h"
 
-CMD_TEXTS_CLASS(cl_conf_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_conf_objects_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_conf_types_cmd, cl_cmd);
+class cl_conf_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_UC;
+};
+class cl_conf_objects_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
+class cl_conf_types_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
 class cl_show_copying_cmd : public cl_cmd
 {
 public:
@@ -23,9 +41,27 @@ public:
   void init_texts() override;
   CMD_WORK;
 };
-CMD_TEXTS_CLASS(cl_show_option_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_error_cmd, cl_cmd);
-CMD_TEXTS_CLASS(cl_show_console, cl_cmd);
+class cl_show_option_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
+class cl_show_error_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
+class cl_show_console : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
 class cl_get_option_cmd : public cl_cmd
 {
 public:
@@ -47,7 +83,13 @@ public:
   void init_texts() override;
   CMD_WORK_APP;
 };
-CMD_TEXTS_CLASS(cl_set_console_cmd, cl_cmd);
+class cl_set_console_cmd : public cl_cmd
+{
+public:
+  using cl_cmd::cl_cmd;
+  void init_texts() override;
+  CMD_WORK_APP;
+};
 
 class cl_ver_cmd : public cl_cmd
 {
@@ -128,5 +170,16 @@ public:
   void init_texts() override;
   CMD_WORK_APP;
 };
+
+// Printers of the configuration and show commands.
+class cl_f;
+class cl_error_class;
+// The object and its children, each level indented two more.
+void print_object_tree(cl_console_base *con, int indent, cl_base *object);
+// The error class with its type, own and effective state, then its
+// children.
+void print_error_class_tree(cl_console_base *con, int indent, cl_error_class *error_class);
+// One line on the stream: name, type, descriptor, port and modes.
+void print_stream_info(cl_console_base *con, cl_f *stream);
 
 #endif

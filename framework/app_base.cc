@@ -5,6 +5,7 @@
 
 #include "framework/commander_base.h"
 #include "framework/console_base.h"
+#include "framework/errors.h"
 #include "framework/options.h"
 #include "framework/sim.h"
 
@@ -19,6 +20,8 @@ cl_app_base::cl_app_base()
 {
   period_cell.init();
   cyc_cell.init();
+  // The error classes exist before any work of the program.
+  init_error_classes();
 }
 
 cl_app_base::~cl_app_base()

@@ -52,6 +52,8 @@ cl_error_class *root_error_class()
 
 void init_error_classes()
 {
+  if (find_error_class("unknown_code"))
+    return;
   cl_error_class *root = root_error_class();
   register_error_class(new cl_error_class("unknown_code", root, err_off));
   root = root_error_class();

@@ -45,7 +45,8 @@ cl_error_class *root_error_class();
 // The first registered class of exactly that name, or null.
 cl_error_class *find_error_class(const char *aname);
 // Registers "non-classified", "unknown_code", "memory", "invalid_address"
-// and "non_decoded"; run once at program start.
+// and "non_decoded" at program start (by the application's construction);
+// a later call finds them made.
 void init_error_classes();
 
 const char *error_type_name(int type);

@@ -607,6 +607,8 @@ long cl_uc::load_ihex(cl_inspec *spec, cl_f *f, bool check)
     else if (type == 4) {
       if (length >= 2)
         upper = t_addr(data[0] * 256 + data[1]) << 16;
+    } else if (type == 3 || type == 5) {
+      // Start addresses (segment or linear) carry nothing to load.
     } else
       fprintf(stderr, "Unknown record type %d(0x%x)\n", type, type);
   }

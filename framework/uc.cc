@@ -1033,11 +1033,20 @@ cl_ev_brk *cl_uc::make_event_brk(int kind, cl_memory_cell *cell, char op, int hi
 
 int cl_uc::check_events()
 {
+  // The stop lets go of the run's console; the event lines and the
+  // breakpoints' commands still go to it.
+  cl_commander_base *c = current_application ? current_application->commander : nullptr;
+  cl_console_base *run_console = c ? c->output_console() : nullptr;
   if (sim)
     sim->stop(resEVENT);
+  cl_console_base *was_actual = c ? c->actual_console : nullptr;
+  if (c && run_console)
+    c->actual_console = run_console;
   for (int i = 0; i < events->count; i++)
     if (cl_brk *b = static_cast<cl_brk *>(events->at(i)))
       b->breaking();
+  if (c && run_console && c->actual_console == run_console)
+    c->actual_console = was_actual;
   return 0;
 }
 

@@ -123,6 +123,7 @@ TEST_P(Breakpoints, MakingListingAndRefusals)
             "Num Type       Disp Hit   Cnt   Address  Cond\n"
             "1   fetch      keep 1     1     0x00c00d true  \n"
             "2   fetch      del  99999 99999 0x00c010 true  \n"
+            "Parser error: syntax error\n"   // the condition, evaluated for the list
             "3   fetch      keep 3     3     0x00c005 false      cond=\"x\"\n"
             "4   fetch      keep 3     3     0x00c008 true  \n"
             "5   event      keep 1     1     0x000000 read\n"

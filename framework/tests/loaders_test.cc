@@ -243,8 +243,9 @@ TEST_F(Load, GnuIntelHexAndSrecordsLoadLikeTheBinary)
     EXPECT_EQ(rom()->get(0xC000 + t_addr(image.size())), 0u);
     std::string count_line = std::to_string(image.size()) + " words read from " + f + "\n";
     if (r.records[0] == ':') {
-      // objcopy adds a start-address record of type 3.
-      EXPECT_EQ(err, "Unknown record type 3(0x3)\n");
+      // objcopy adds a start-address record of type 3: known, nothing to
+      // load, no message.
+      EXPECT_EQ(err, "");
       EXPECT_EQ(out, count_line);
       EXPECT_EQ(console(), "Loading from " + f + "\n");
     } else {
@@ -329,6 +330,12 @@ TEST_F(Load, IntelHexReaderRecordsAndErrors)
     { "type 2 skipped",
       ihex_record(2, 0, { 0x10, 0 }) + ihex_record(0, 0x20, { 9 }) + ihex_end, "", 1,
       "Unknown record type 2(0x2)\n", 0x20, 9 },
+    { "start segment address ignored",
+      ihex_record(0, 0x24, { 1 }) + ihex_record(3, 0, { 0, 0, 0xC0, 0 }) +
+        ihex_record(0, 0x25, { 2 }) + ihex_end, "", 2, "", 0x25, 2 },
+    { "start linear address ignored",
+      ihex_record(5, 0, { 0, 0, 0xC0, 0 }) + ihex_record(0, 0x26, { 3 }) + ihex_end, "", 1, "",
+      0x26, 3 },
     { "type 4 moves later data",
       ihex_record(4, 0, { 0, 1 }) + ihex_record(0, 0x30, { 0xAA }) + ihex_end, ":-0x10000", 1, "",
       0x30, 0xAA },
