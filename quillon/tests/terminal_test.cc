@@ -83,6 +83,15 @@ TEST(QuillonTerminal, AnAssembledProgramPrintsAndStopsItselfThenQuitRestoresTheT
     << pane.text();
   ASSERT_TRUE(pane.wait_for(" words read from ")) << pane.text();
 
+  // The hardware list in the controller's order.
+  ASSERT_TRUE(command(pane, "conf")) << pane.text();
+  EXPECT_NE(pane.text().find("Controller has 3 hardware element(s).\n"
+                             "   on simif[0]\n"
+                             "  off vcd[0]\n"
+                             "   on xtboot[0]\n0>"),
+            std::string::npos)
+    << pane.text();
+
   ASSERT_TRUE(command(pane, "run")) << pane.text();
   const std::string t = pane.text();
   const size_t started = t.find("Simulation started, PC=0x00f000\n");
