@@ -33,6 +33,24 @@ namespace {
 uint32_t num(cl_cmdline *c, int i) { return uint32_t(c->param(i)->converted.number); }
 cl_memory *memory(cl_cmdline *c, int i) { return c->param(i)->converted.memory.memory; }
 const char *name_of(cl_memory *m) { return m ? m->get_name_or("unknown") : "unknown"; }
+
+// True when m is an address space; otherwise says so.
+bool space_or_say(cl_memory *m, cl_console_base *con)
+{
+  if (m && m->is_address_space())
+    return true;
+  con->printf("%s is not an address space\n", name_of(m));
+  return false;
+}
+
+// True when m is a memory chip; otherwise prints `refusal` with its name.
+bool chip_or_say(cl_memory *m, cl_console_base *con, const char *refusal)
+{
+  if (m && m->is_chip())
+    return true;
+  con->printf(refusal, name_of(m));
+  return false;
+}
 const char *text(cl_cmdline *c, int i)
 {
   const char *t = c->param(i)->converted.string.text;
@@ -162,14 +180,10 @@ int cl_memory_create_addressdecoder_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdli
     return 0;
   }
   space = memory(cmdline, 0);
-  if (!space || !space->is_address_space()) {
-    con->printf("%s is not an address space\n", name_of(space));
+  if (!space_or_say(space, con))
     return 0;
-  }
-  if (!chip || !chip->is_chip()) {
-    con->printf("%s is not a memory chip\n", name_of(chip));
+  if (!chip_or_say(chip, con, "%s is not a memory chip\n"))
     return 0;
-  }
   if (!end_given)
     end = uint32_t(space->highest_valid_address());
   if (end < begin) {
@@ -208,14 +222,10 @@ int cl_memory_create_banker_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_c
   cl_memory *sw = memory(cmdline, 0), *banked = memory(cmdline, 3);
   const uint32_t sw_addr = num(cmdline, 1), sw_mask = num(cmdline, 2);
   const uint32_t start = num(cmdline, 4), end = num(cmdline, 5);
-  if (!sw || !sw->is_address_space()) {
-    con->printf("%s is not an address space\n", name_of(sw));
+  if (!space_or_say(sw, con))
     return 0;
-  }
-  if (!banked || !banked->is_address_space()) {
-    con->printf("%s is not an address space\n", name_of(banked));
+  if (!space_or_say(banked, con))
     return 0;
-  }
   if (!sw->valid_address(t_addr(sw_addr))) {
     con->printf("Specified banker address is out of address space\n");
     return 0;
@@ -249,14 +259,10 @@ int cl_memory_create_bank_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_con
   }
   cl_memory *space = memory(cmdline, 0), *chip = memory(cmdline, 3);
   const uint32_t begin = num(cmdline, 1), bank = num(cmdline, 2);
-  if (!space || !space->is_address_space()) {
-    con->printf("%s is not an address space\n", name_of(space));
+  if (!space_or_say(space, con))
     return 0;
-  }
-  if (!chip || !chip->is_chip()) {
-    con->printf("%s is not a memory chip\n", name_of(chip));
+  if (!chip_or_say(chip, con, "%s is not a memory chip\n"))
     return 0;
-  }
   if (chip_begin >= uint32_t(chip->get_size())) {
     con->printf("Wrong chip area specification\n");
     return 0;
@@ -290,14 +296,10 @@ int cl_memory_create_bander_cmd::do_work_uc(cl_uc *uc, cl_cmdline *cmdline, cl_c
   cl_memory *space = memory(cmdline, 0), *chip = memory(cmdline, 3);
   const uint32_t begin = num(cmdline, 1), end = num(cmdline, 2), chip_begin = num(cmdline, 4);
   const uint32_t bpc = num(cmdline, 5);
-  if (!space || !space->is_address_space()) {
-    con->printf("%s is not an address space\n", name_of(space));
+  if (!space_or_say(space, con))
     return 0;
-  }
-  if (!chip || !chip->is_chip()) {
-    con->printf("%s is not a chip\n", name_of(chip));
+  if (!chip_or_say(chip, con, "%s is not a chip\n"))
     return 0;
-  }
   if (!inside(space, begin)) {
     con->printf("Specified begin address is out of address space\n");
     return 0;

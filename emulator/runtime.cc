@@ -143,12 +143,18 @@ void NativeRuntime::running_step()
     behind_ms = wall - simulated > 0 ? (wall - simulated) * 1000 : 0;
     publish_state();
   } catch (const std::exception& failure) {
-    last_error = failure.what();
-    paused = true;
-    try {
-      publish_state();
-    } catch (const std::exception&) {
-    }
+    pause_on(failure);
+  }
+}
+
+void NativeRuntime::pause_on(const std::exception& failure)
+{
+  last_error = failure.what();
+  paused = true;
+  try {
+    publish_state();
+  } catch (const std::exception&) {
+    // The failure itself is what is reported.
   }
 }
 
@@ -163,13 +169,7 @@ void NativeRuntime::perform(Command& command)
   } catch (const nlohmann::json::exception&) {
     command.result.set_exception(std::current_exception());
   } catch (const std::exception& failure) {
-    last_error = failure.what();
-    paused = true;
-    try {
-      publish_state();
-    } catch (const std::exception&) {
-      // The failure itself is what the caller learns.
-    }
+    pause_on(failure);
     command.result.set_exception(std::current_exception());
   } catch (...) {
     command.result.set_exception(std::current_exception());

@@ -72,6 +72,8 @@ class NativeRuntime {
   void running_step();
   nlohmann::json perform_action(const nlohmann::json& request);
   void publish_state();
+  // Keeps the failure as the last error, pauses and republishes.
+  void pause_on(const std::exception& failure);
   void reset_pacing();
   std::uint64_t bus_cycles() const;
   bool key_on() const { return cockpit.engine != nullptr; }

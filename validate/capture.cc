@@ -35,6 +35,18 @@ std::string digest_of(const std::array<std::uint8_t, N>& bytes)
 
 }  // namespace
 
+NativeEngine& engine_of(NativeCockpit& cockpit)
+{
+  require(cockpit.engine != nullptr, "Key is off");
+  return *cockpit.engine;
+}
+
+void run_steps(NativeCockpit& cockpit, int count)
+{
+  for (int i = 0; i < count; i++)
+    cockpit.step();
+}
+
 bool meter_fault_clear(const MeterLink& meter)
 {
   const json state = meter.meter_json(0);

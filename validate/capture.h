@@ -12,6 +12,12 @@
 // registered BIN" first when MCU memory 0x1800-0xFFFF is not the image.
 nlohmann::json capture_engine(const NativeCockpit& cockpit);
 
+// The cockpit's engine; throws std::runtime_error "Key is off" without one.
+NativeEngine& engine_of(NativeCockpit& cockpit);
+
+// `count` cockpit steps.
+void run_steps(NativeCockpit& cockpit, int count);
+
 // The meter state's "fault" is the number 0; false before the first frame.
 bool meter_fault_clear(const MeterLink& meter);
 

@@ -35,18 +35,6 @@ constexpr std::size_t coil_pulses = 5;
 constexpr double bus_hz = 1.6e7;
 constexpr char not_reached[] = "Firmware condition not reached";
 
-NativeEngine& engine_of(NativeCockpit& cockpit)
-{
-  require(cockpit.engine != nullptr, "Key is off");
-  return *cockpit.engine;
-}
-
-void steps(NativeCockpit& cockpit, int count)
-{
-  for (int i = 0; i < count; i++)
-    cockpit.step();
-}
-
 // Steps while the condition fails, at most `limit` times; then it must hold.
 template <typename Condition>
 void step_until(NativeCockpit& cockpit, int limit, Condition condition)
@@ -184,7 +172,7 @@ void combined_fault_scenario(NativeCockpit& cockpit, json& result, ScenarioTotal
   // Cleared again.
   cockpit.set_control("fault", "none");
   step_until(cockpit, clear_steps, [&] { return meter_fault_clear(cockpit.meter); });
-  steps(cockpit, settle_steps);
+  run_steps(cockpit, settle_steps);
   const std::vector<std::uint8_t> before = storage_snapshot(engine_of(cockpit));
 
   // Into the menu through its two holds.
@@ -208,11 +196,11 @@ void combined_fault_scenario(NativeCockpit& cockpit, json& result, ScenarioTotal
 
   // Erase by the run switch toggle.
   cockpit.set_control("run", false);
-  steps(cockpit, toggle_steps);
+  run_steps(cockpit, toggle_steps);
   cockpit.set_control("run", true);
-  steps(cockpit, toggle_steps);
+  run_steps(cockpit, toggle_steps);
   step_until(cockpit, erase_steps, [&] { return cockpit.meter.diagnostic_value == 0; });
-  steps(cockpit, settle_steps);
+  run_steps(cockpit, settle_steps);
   const std::vector<std::uint8_t> after = storage_snapshot(engine_of(cockpit));
   require(after != before && std::all_of(after.begin() + erased_first, after.begin() + erased_last + 1,
                                          [](std::uint8_t byte) { return byte == 0; }),

@@ -26,12 +26,6 @@ constexpr unsigned supply_channel = 4;
 constexpr std::uint32_t supply_stopped = 614;
 constexpr char limiter_message[] = "Original ECU did not govern the limiter cycle";
 
-NativeEngine& engine_of(NativeCockpit& cockpit)
-{
-  require(cockpit.engine != nullptr, "Key is off");
-  return *cockpit.engine;
-}
-
 std::uint64_t bus_cycles(NativeCockpit& cockpit) { return engine_of(cockpit).hw->bus_cycles; }
 
 // Puts the saved callback back into the engine on every way out of the

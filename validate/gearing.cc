@@ -22,18 +22,6 @@ constexpr std::uint8_t neutral_bit = 0x10;  // port B bit 4
 
 double gear_ratio(std::int32_t gear) { return PlantModel::gear_ratios.at(std::size_t(gear)); }
 
-NativeEngine& engine_of(NativeCockpit& cockpit)
-{
-  require(cockpit.engine != nullptr, "Key is off");
-  return *cockpit.engine;
-}
-
-void steps(NativeCockpit& cockpit, int count)
-{
-  for (int i = 0; i < count; i++)
-    cockpit.step();
-}
-
 // The crank fixture runs without end at the fixed pitch.
 void freeze_crank(NativeEngine& engine)
 {
@@ -67,7 +55,7 @@ void model_run(NativeCockpit& cockpit, const json& model, json& records, Scenari
     engine.put_fixture(xt_cell::intake_ripple, ripple_counts);
     const std::uint32_t period = gearing_pulse_period(gear);
     set_speed_period(engine, period);
-    steps(cockpit, gear_steps);
+    run_steps(cockpit, gear_steps);
     const double expected = gearing_expected_kmh(gear, da660r);
     const double received = cockpit.meter.speed_kmh;
     check_gearing_speed(cockpit.meter.speed_valid, received, expected);
@@ -88,12 +76,12 @@ void model_run(NativeCockpit& cockpit, const json& model, json& records, Scenari
   // Neutral: the input drops, the road pulses keep counting.
   cockpit.set_control("gear", 0);
   require(!gear_engaged_input(engine), "Neutral input did not assert");
-  steps(cockpit, neutral_steps);
+  run_steps(cockpit, neutral_steps);
   require(cockpit.meter.speed_kmh > 0, "Neutral discarded actual road pulses");
 
   // The road input stops.
   set_speed_period(engine, 0);
-  steps(cockpit, stopped_steps);
+  run_steps(cockpit, stopped_steps);
   require(cockpit.meter.speed_kmh == 0, "Stopped road input retained speed");
   count_engine(cockpit, totals);
   cockpit.power(false, false, false);
