@@ -52,6 +52,8 @@ void seed_random_words(uint32_t seed)
     q[n] = q[n - 3] ^ q[n - 2] ^ 0x9E3779B9u ^ n;
 }
 
+std::atomic<uint32_t> cell_generation{ 0 };
+
 // ---------------------------------------------------------- cl_memory_cell
 
 cl_memory_cell::cl_memory_cell(cell_access a)
@@ -85,6 +87,34 @@ void cl_memory_cell::update_path()
     path = cell_path::hw;
   else
     path = cell_path::chain;
+  cell_changed();
+}
+
+namespace {
+
+const uint32_t no_guard = 0;
+
+}  // namespace
+
+// Only the byte cell class itself: a subclass may keep more state than the
+// fields looked at here.
+const uint32_t *cl_memory_cell::direct_read_guard() const
+{
+  if (typeid(*this) != typeid(cl_cell8) || access != cell_access::u8 || (flags & NDC) || !data)
+    return nullptr;
+  if (path == cell_path::plain)
+    return &no_guard;
+  if (path == cell_path::hw)
+    return static_cast<const cl_hw_operator *>(operators[0])->get_read_guard();
+  return nullptr;
+}
+
+// The plain store keeps the low byte as it is: a width of 8 and a mask
+// whose low byte is all ones.
+bool cl_memory_cell::direct_write() const
+{
+  return path == cell_path::plain && direct_read_guard() && !(flags & RO) && width == 8 &&
+         (mask & 0xFF) == 0xFF;
 }
 
 namespace {
@@ -125,11 +155,16 @@ t_mem cl_memory_cell::hw_write(t_mem v)
   return load();
 }
 
-cl_memory_cell::~cl_memory_cell() { free(operators); }
+cl_memory_cell::~cl_memory_cell()
+{
+  free(operators);
+  cell_changed();
+}
 
 int cl_memory_cell::init()
 {
   data = &dummy_word;
+  cell_changed();
   return 0;
 }
 
@@ -137,6 +172,7 @@ void cl_memory_cell::set_width(int bits)
 {
   width = uint8_t(bits);
   mask = width_mask(bits);
+  cell_changed();
 }
 
 void cl_memory_cell::set_flag(uint8_t bits, bool on)
@@ -145,6 +181,7 @@ void cl_memory_cell::set_flag(uint8_t bits, bool on)
     flags |= bits;
   else
     flags &= uint8_t(~bits);
+  cell_changed();
 }
 
 void cl_memory_cell::un_decode()
@@ -153,6 +190,7 @@ void cl_memory_cell::un_decode()
     flags |= NDC;
     data = &dummy_word;
   }
+  cell_changed();
 }
 
 void cl_memory_cell::decode_chip(cl_memory_chip *chip, t_addr chip_address)
@@ -169,12 +207,14 @@ void cl_memory_cell::decode_ptr(void *storage)
     flags |= NDC;
     data = &dummy_word;
   }
+  cell_changed();
 }
 
 void cl_memory_cell::decode_ptr_mask(void *storage, t_mem m)
 {
   decode_ptr(storage);
   mask = m;
+  cell_changed();
 }
 
 void cl_memory_cell::decode_like(cl_memory_cell *other)

@@ -11,6 +11,7 @@
 #ifndef FRAMEWORK_CELLS_H
 #define FRAMEWORK_CELLS_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -71,6 +72,13 @@ inline t_mem width_mask(int bits)
 // The one storage word of every undecoded cell.
 extern t_mem dummy_word;
 
+// Counts every change of what a cell's read or write does (its storage, its
+// operators, a read guard, its mask, width or flags); address spaces check
+// it before they serve an access from their page table. Relaxed: a change
+// made by another thread reaches the simulation through that thread's lock.
+extern std::atomic<uint32_t> cell_generation;
+inline void cell_changed() { cell_generation.fetch_add(1, std::memory_order_relaxed); }
+
 // Complementary multiply-with-carry generator, lag 4096; one per program.
 uint32_t random_word();
 void seed_random_words(uint32_t seed);
@@ -96,10 +104,18 @@ public:
   virtual void set_width(int bits);
   virtual void *get_data() { return data; }
   virtual t_mem get_mask() { return mask; }
-  virtual void set_mask(t_mem m) { mask = m; }
+  virtual void set_mask(t_mem m)
+  {
+    mask = m;
+    cell_changed();
+  }
   virtual uint8_t get_flag_byte() { return flags; }
   virtual bool get_flag(uint8_t bits) { return (flags & bits) != 0; }
-  virtual void set_flag_byte(uint8_t byte) { flags = byte; }
+  virtual void set_flag_byte(uint8_t byte)
+  {
+    flags = byte;
+    cell_changed();
+  }
   virtual void set_flag(uint8_t bits, bool on);
   virtual int get_width() { return width; }
   virtual void un_decode();
@@ -170,6 +186,12 @@ public:
   // Reads through the element's operator skip its hook while *guard is 0:
   // for an element whose read hook only serves the stored value then.
   void guard_hw_reads(cl_hw *hw, const uint32_t *guard);
+  // What an address space's page table may do in place of read and write:
+  // the word whose 0 makes read the plain load of the cell's byte (a word
+  // that is always 0 for a cell without operators; null when read needs the
+  // cell), and whether write is the plain store of the byte.
+  const uint32_t *direct_read_guard() const;
+  bool direct_write() const;
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);
   virtual void print_operators(const char *prefix, cl_console_base *con);
@@ -386,7 +408,12 @@ public:
   t_mem read_skip(int hw_kind) override;
   t_mem write(t_mem v) override;
   // The hardware path's reads skip the hook while *guard is 0 (none: never).
-  void set_read_guard(const uint32_t *guard) { read_guard = guard; }
+  void set_read_guard(const uint32_t *guard)
+  {
+    read_guard = guard;
+    cell_changed();
+  }
+  const uint32_t *get_read_guard() const { return read_guard; }
   bool read_needs_hook() const { return !read_guard || *read_guard; }
 
 protected:

@@ -244,9 +244,15 @@ static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) ==
 static_assert(sizeof(cl_memory_cell) <= 32, "a cell stays small");
 
 cl_address_space::cl_address_space(const char *aname, t_addr astart, t_addr asize, int awidth)
-  : cl_memory(aname, asize, awidth > 0 ? awidth : 8), cell_block(nullptr), cells_made(false)
+  : cl_memory(aname, asize, awidth > 0 ? awidth : 8), pages(nullptr), page_count(0),
+    pages_generation(0), cell_block(nullptr), cells_made(false)
 {
   start_address = astart;
+  page_count = t_addr((uint64_t(size) + direct_page_mask) >> direct_page_bits);
+  pages = new direct_page[page_count ? page_count : 1];
+  for (t_addr n = 0; n < page_count; n++)
+    pages[n] = { &page_stale, nullptr, nullptr };
+  pages_generation = cell_generation.load(std::memory_order_relaxed);
   cell_block = static_cast<unsigned char *>(
     ::operator new(size_t(size ? size : 1) * sizeof(cl_cell8), std::align_val_t(alignof(cl_cell8))));
   dummy = new cl_dummy_cell(width);
@@ -296,6 +302,73 @@ cl_address_space::~cl_address_space()
   destroy_cells();
   ::operator delete(cell_block, std::align_val_t(alignof(cl_cell8)));
   delete dummy;
+  delete[] pages;
+}
+
+const uint32_t cl_address_space::page_closed = 1;
+const uint32_t cl_address_space::page_stale = 1;
+
+// The generation is taken before the cells are looked at: a change made
+// meanwhile makes the table stale again.
+void cl_address_space::refresh_page(t_addr i)
+{
+  const uint32_t now = cell_generation.load(std::memory_order_relaxed);
+  if (pages_generation != now) {
+    for (t_addr n = 0; n < page_count; n++)
+      pages[n] = { &page_stale, nullptr, nullptr };
+    pages_generation = now;
+  }
+  const t_addr page = i >> direct_page_bits;
+  if (pages[page].read_guard == &page_stale)
+    look_at_page(page);
+}
+
+// A page is served from the table when its cells are byte cells over one
+// run of bytes in address order, each plain or guarded, all guarded ones by
+// the same word; its writes only when every cell is plain and writable.
+void cl_address_space::look_at_page(t_addr page)
+{
+  direct_page &p = pages[page];
+  p = { &page_closed, nullptr, nullptr };
+  if (!cells_made)
+    return;
+  const t_addr first = page << direct_page_bits;
+  const t_addr count = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
+  uint8_t *bytes = static_cast<uint8_t *>(cell_at(first)->get_data());
+  const uint32_t *guard = nullptr;
+  const uint32_t *plain = nullptr;
+  bool writable = true;
+  for (t_addr k = 0; k < count; k++) {
+    cl_memory_cell *c = cell_at(first + k);
+    const uint32_t *g = c->direct_read_guard();
+    if (!g || c->get_data() != bytes + k)
+      return;
+    if (c->get_operators() && c->get_operators()[0]) {
+      if (guard && g != guard)
+        return;
+      guard = g;
+      writable = false;
+    } else {
+      plain = g;
+      writable = writable && c->direct_write();
+    }
+  }
+  p.read_guard = guard ? guard : plain;
+  p.bytes = bytes;
+  p.write_bytes = writable ? bytes : nullptr;
+}
+
+// Once refreshed, the page is not stale: the inline access serves it.
+t_mem cl_address_space::read_refreshed(t_addr i)
+{
+  refresh_page(i);
+  return read(start_address + i);
+}
+
+t_mem cl_address_space::write_refreshed(t_addr i, t_mem val)
+{
+  refresh_page(i);
+  return write(start_address + i, val);
 }
 
 int cl_address_space::init()

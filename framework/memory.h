@@ -207,11 +207,24 @@ public:
   int init() override;
   bool is_address_space() override { return true; }
 
+  // The page table serves a read of a page of plain byte cells (or of byte
+  // cells whose one hardware operator skips its hook while a guard word is
+  // 0) from the storage while its guard is 0: what the cell's own read
+  // would load. Everything else, and any access after a change of a cell
+  // that the table has not looked at yet, goes to the cell.
   [[gnu::always_inline]] t_mem read(t_addr addr) override
   {
     t_addr i = addr - start_address;
-    if (i < size)
-      return cell_at(i)->read();
+    if (i < size) {
+      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+        const direct_page &p = pages[i >> direct_page_bits];
+        if (!*p.read_guard)
+          return p.bytes[i & direct_page_mask];
+        if (p.read_guard != &page_stale)
+          return cell_at(i)->read();
+      }
+      return read_refreshed(i);
+    }
     report_invalid_address(addr);
     return dummy->read();
   }
@@ -224,11 +237,23 @@ public:
     report_invalid_address(addr);
     return dummy->get();
   }
+  // A page of plain byte cells that can be written with the whole low byte
+  // is written in place: the cell's store and the load it answers.
   [[gnu::always_inline]] t_mem write(t_addr addr, t_mem val) override
   {
     t_addr i = addr - start_address;
-    if (i < size)
-      return cell_at(i)->write(val);
+    if (i < size) {
+      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+        const direct_page &p = pages[i >> direct_page_bits];
+        if (p.write_bytes) {
+          p.write_bytes[i & direct_page_mask] = uint8_t(val);
+          return uint8_t(val);
+        }
+        if (p.read_guard != &page_stale)
+          return cell_at(i)->write(val);
+      }
+      return write_refreshed(i, val);
+    }
     report_invalid_address(addr);
     return dummy->write(val);
   }
@@ -293,6 +318,29 @@ private:
   }
   void destroy_cells();
 
+  // The page table: one entry per 256 cells.
+  static constexpr unsigned direct_page_bits = 8;
+  static constexpr t_addr direct_page_mask = (t_addr(1) << direct_page_bits) - 1;
+  struct direct_page
+  {
+    const uint32_t *read_guard;   // reads load bytes[] while *read_guard is 0
+    uint8_t *bytes;               // the storage of the page's first cell
+    uint8_t *write_bytes;         // bytes when writes store in place, else null
+  };
+  // Guards of the pages that are served by their cells: until a cell of the
+  // space changes (closed), or until the page is looked at again (stale).
+  static const uint32_t page_closed;
+  static const uint32_t page_stale;
+  // Brings the table up to date (every page stale after a change) and looks
+  // at the page of cell index i again if it is stale.
+  void refresh_page(t_addr i);
+  void look_at_page(t_addr page);
+  t_mem read_refreshed(t_addr i);
+  t_mem write_refreshed(t_addr i, t_mem val);
+
+  direct_page *pages;
+  t_addr page_count;
+  uint32_t pages_generation;
   unsigned char *cell_block;
   bool cells_made;
   cl_dummy_cell *dummy;

@@ -19,6 +19,10 @@ constexpr uint8_t cop_service = 0xAA;
 
 // COP period exponents (oscillator ticks) by COPCTL bits 2:0; 0 is off.
 constexpr unsigned cop_rates[8] = { 0, 14, 16, 18, 20, 22, 23, 24 };
+// clock_counts (mcu/peripheral_block.h) takes the COP as off for bits 2:0 = 0 only.
+static_assert(cop_rates[0] == 0 && cop_rates[1] && cop_rates[2] && cop_rates[3] && cop_rates[4] && cop_rates[5] &&
+              cop_rates[6] && cop_rates[7]);
+static_assert(pllsel == 0x80);
 
 }  // namespace
 
@@ -81,15 +85,6 @@ void xt_boot_hw::cop_write(uint8_t value)
     clock.cop_count = 0;
     clock.cop_armed = 0;
   }
-}
-
-// Bus cycles change nothing while the bus runs without the PLL (no
-// oscillator fraction is left over), the RTI and the COP are off and no lock
-// is pending.
-bool xt_boot_hw::clock_counts()
-{
-  return (reg(xt_reg::CLKSEL) & pllsel) || ((reg(xt_reg::RTICTL) >> 4) & 7) || cop_rates[reg(xt_reg::COPCTL) & 7] ||
-         clock.oscillator_remainder || clock.pll_lock_countdown;
 }
 
 void xt_boot_hw::clock_advance(uint32_t n)

@@ -207,8 +207,22 @@ public:
   void timer_reset();
   uint8_t timer_read(unsigned offset);
   uint8_t timer_write(unsigned offset, uint8_t value);
-  // Captures for the pin levels now, then n cycles of counting.
-  void timer_step(uint32_t n);
+  // Captures for the pin levels now, then n cycles of counting. Inline: the
+  // exact step runs it every cycle; captures and ticks are out of line.
+  void timer_step(uint32_t n)
+  {
+    const uint8_t pins = port_t_pins();
+    timer.levels_seen = timer.output_levels;
+    if (reg(xt_reg::TSCR1) & 0x80) {  // TEN
+      if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]]
+        timer_capture(pins, edges);
+      if (n) {
+        if (const uint32_t ticks = timer_prescale(n))
+          timer_count(ticks);
+      }
+    }
+    timer.previous_pins = pins;
+  }
   // n cycles through the prescaler: the TCNT ticks they make.
   uint32_t timer_prescale(uint32_t n)
   {
@@ -236,7 +250,13 @@ public:
   void clock_reset();
   uint8_t clock_write(unsigned offset, uint8_t value);
   void clock_advance(uint32_t n);
-  bool clock_counts();  // false: advancing changes nothing
+  // False: advancing changes nothing (no PLL, so no oscillator fraction is
+  // left over; RTI and COP off; no lock pending).
+  bool clock_counts()
+  {
+    return ((reg(xt_reg::CLKSEL) & 0x80) | (reg(xt_reg::RTICTL) & 0x70) | (reg(xt_reg::COPCTL) & 7) |
+            clock.oscillator_remainder | clock.pll_lock_countdown) != 0;
+  }
   void restart_pll_lock();
   void cop_write(uint8_t value);  // ARMCOP
 
@@ -267,7 +287,15 @@ public:
   // A CPU write of value into the flash window; the window's byte is kept.
   void flash_cpu_write(uint32_t address, uint8_t value);
   void flash_advance(uint32_t n);
-  void flash_show_selected();
+  // FPROT, FSTAT and FCMD show the block FCNFG bit 0 selects; inline, as
+  // every advance ends with it.
+  void flash_show_selected()
+  {
+    const xt_flash_block_state &b = flash[reg(xt_reg::FCNFG) & 0x01];
+    reg(xt_reg::FPROT) = b.fprot;
+    reg(xt_reg::FSTAT) = b.fstat;
+    reg(xt_reg::FCMD) = b.command;
+  }
 
   // ------------------------------------------------------------------ data
   xt_cpu *controller;

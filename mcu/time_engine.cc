@@ -173,6 +173,50 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
 
 }  // namespace
 
+// Every module by n cycles, each skipped at the cost of a test while it has
+// nothing to count (the clock generator too: clock_counts false means its
+// advance changes nothing). Inline: the reference path calls it every cycle.
+[[gnu::always_inline]] inline void xt_boot_hw::advance_peripherals(uint32_t n)
+{
+  bus_cycles += n;
+  const uint32_t storage_busy = storage.busy_countdown;
+  if (storage.busy_countdown)
+    storage.busy_countdown = less_by(storage.busy_countdown, n);
+  if (atd.running)
+    atd_advance(n);
+  timer_step(n);
+  if (spi.countdown)
+    spi_advance(n, storage_busy);
+  if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
+    sci_advance(n);
+  if (flash[0].busy_countdown | flash[1].busy_countdown)
+    flash_advance(n);
+  flash_show_selected();
+  if (clock_counts())
+    clock_advance(n);
+  if (modulus.running)
+    modulus_advance(n);
+}
+
+// One bus cycle with the generators and the output detection; inline, as
+// the reference path runs one per cycle. The PT2 toggle does nothing while
+// cell 36 is 0, and the output detection nothing while the pins of ports A,
+// P and T equal the last seen ones and no coil acknowledgement counts down
+// (it would only store the same levels again), so both are called only
+// otherwise.
+[[gnu::always_inline]] inline void xt_boot_hw::exact_step()
+{
+  advance_peripherals(1);
+  if (cell(xt_cell::pt1_run) && generators.pt1_countdown && --generators.pt1_countdown == 0) [[unlikely]]
+    pt1_pulse_toggle();
+  if (cell(xt_cell::pt2_period)) [[unlikely]]
+    pt2_speed_toggle();
+  const xt_pulse_generators &g = generators;
+  if ((uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p) |
+       uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown) != 0) [[unlikely]]
+    detect_output_changes();
+}
+
 int xt_boot_hw::tick(int cycles)
 {
   if (!model_fault && cycles > 0)
@@ -239,12 +283,13 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
 // With reference stepping and fixtures active each tick(1) is one exact
 // step (schedule_exactly's reference branch); otherwise it takes the whole
 // rule. The tests are made afresh every cycle: an event's sink may write a
-// cell, switch the block off or raise the model fault inside a step.
+// cell, switch the block off or raise the model fault inside a step. Once
+// the block is off or faulted the remaining ticks do nothing.
 void xt_boot_hw::tick_cycles(uint32_t cycles)
 {
   for (; cycles; cycles--) {
     if (!on || model_fault)
-      continue;
+      return;
     if (reference_stepping && fixtures_active()) {
       batch_room = 0;
       exact_step();
@@ -254,43 +299,11 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
   }
 }
 
-void xt_boot_hw::exact_step()
-{
-  advance_peripherals(1);
-  if (cell(xt_cell::pt1_run) && generators.pt1_countdown && --generators.pt1_countdown == 0)
-    pt1_pulse_toggle();
-  pt2_speed_toggle();
-  detect_output_changes();
-}
-
 void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 {
   batch_room = room;
   window_work = work_now(*this, fixtures);
   window_quiet_ticks = (window_work & work::timer) ? timer_quiet_ticks() : 0;
-}
-
-// Every module by n cycles, each skipped at the cost of a test while it has
-// nothing to count.
-void xt_boot_hw::advance_peripherals(uint32_t n)
-{
-  bus_cycles += n;
-  const uint32_t storage_busy = storage.busy_countdown;
-  if (storage.busy_countdown)
-    storage.busy_countdown = less_by(storage.busy_countdown, n);
-  if (atd.running)
-    atd_advance(n);
-  timer_step(n);
-  if (spi.countdown)
-    spi_advance(n, storage_busy);
-  if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
-    sci_advance(n);
-  if (flash[0].busy_countdown | flash[1].busy_countdown)
-    flash_advance(n);
-  flash_show_selected();
-  clock_advance(n);
-  if (modulus.running)
-    modulus_advance(n);
 }
 
 // The window's advance: the modules of its work only. Nothing in the window

@@ -328,6 +328,38 @@ TEST_F(Elements, GuardedReadsSkipTheHookWhileTheGuardIsZero)
   h.detach_cell(uc.rom()->get_cell(0x30));
 }
 
+// Guards may change between two reads without any change of a cell; cells
+// of one page with guards of their own each follow theirs; a read
+// breakpoint on a guarded cell counts every read.
+TEST_F(Elements, GuardedReadsFollowTheirOwnGuards)
+{
+  test_hw h("flash");
+  h.answer = 0x42;
+  uint32_t first = 0, second = 0;
+  cl_address_space *rom = uc.rom();
+  rom->set(0x40, 0x17);
+  rom->set(0x41, 0x18);
+  h.register_cell(rom, 0x40)->guard_hw_reads(&h, &first);
+  h.register_cell(rom, 0x41)->guard_hw_reads(&h, &second);
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(rom->read(0x40), 0x17u);
+    EXPECT_EQ(rom->read(0x41), 0x18u);
+    second = 1;
+    EXPECT_EQ(rom->read(0x40), 0x17u);
+    EXPECT_EQ(rom->read(0x41), 0x42u);
+    second = 0;
+    EXPECT_EQ(rom->read(0x41), 0x18u);
+  }
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "flash.read", "flash.read" }));
+
+  cl_ev_brk *b = uc.make_event_brk_at(brk_permanent, rom, 'r', 0x40, 1);
+  uc.ebrk->add_bp(b);
+  EXPECT_EQ(rom->read(0x40), 0x17u);
+  EXPECT_EQ(uc.events->count, 1);
+  h.detach_cell(rom->get_cell(0x40));
+  h.detach_cell(rom->get_cell(0x41));
+}
+
 // ------------------------------------------------------------ variables
 
 TEST_F(Elements, VariablesInPlaceOrderAndPlaceholders)

@@ -105,6 +105,70 @@ TEST(Memory, ChipsByWidth)
   delete chip;
 }
 
+// An operator that counts its reads and adds one to what is written.
+struct counting_op : cl_memory_operator
+{
+  using cl_memory_operator::cl_memory_operator;
+  t_mem read() override
+  {
+    reads++;
+    return cell->get();
+  }
+  t_mem write(t_mem v) override { return v + 1; }
+  int reads = 0;
+};
+
+// The space serves plain byte cells from their storage; every change of a
+// cell (an operator, the read-only flag, the mask, the width, the decode) is
+// seen by the next access through the space, in any page, the last one
+// short too.
+TEST(Memory, AccessByAddressFollowsEveryChangeOfACell)
+{
+  space_over_chip m("ram", 0x180, 0x400);
+  m.decode(0, 0x17F, 0);
+  cl_address_space *s = m.space;
+  EXPECT_EQ(s->write(0x10, 0x1234), 0x34u);
+  EXPECT_EQ(s->read(0x10), 0x34u);
+  EXPECT_EQ(m.chip->get(0x10), 0x34u);
+  EXPECT_EQ(s->write(0x17F, 0x5A), 0x5Au);
+  EXPECT_EQ(s->read(0x17F), 0x5Au);
+
+  cl_memory_cell *c = s->get_cell(0x11);
+  auto *op = new counting_op(c);
+  c->append_operator(op);
+  EXPECT_EQ(s->write(0x11, 5), 6u);
+  EXPECT_EQ(s->read(0x11), 6u);
+  EXPECT_EQ(op->reads, 1);
+  EXPECT_EQ(s->read(0x12), 0u);   // the rest of the page as before
+  c->remove_operator(op);
+  delete op;
+  EXPECT_EQ(s->write(0x11, 5), 5u);
+  EXPECT_EQ(s->read(0x11), 5u);
+
+  s->set_cell_flag(0x13, true, RO);
+  EXPECT_EQ(s->write(0x13, 9), 0u);
+  s->set_cell_flag(0x13, false, RO);
+  EXPECT_EQ(s->write(0x13, 9), 9u);
+
+  s->get_cell(0x14)->set_mask(0x0F);
+  EXPECT_EQ(s->write(0x14, 0xAB), 0x0Bu);
+  s->get_cell(0x14)->set_width(8);
+  EXPECT_EQ(s->write(0x14, 0xAB), 0xABu);
+
+  m.chip->set(0x300, 0x77);
+  s->decode_cell(0x15, m.chip, 0x300);
+  EXPECT_EQ(s->read(0x15), 0x77u);
+  EXPECT_EQ(s->write(0x15, 0x66), 0x66u);
+  EXPECT_EQ(m.chip->get(0x300), 0x66u);
+  EXPECT_EQ(m.chip->get(0x15), 0u);
+
+  s->undecode_cell(0x16);
+  EXPECT_EQ(s->read(0x16), s->get_cell(0x16)->get());
+  s->write(0x16, 0x42);
+  EXPECT_EQ(m.chip->get(0x16), 0u);
+  EXPECT_EQ(s->read(0x10), 0x34u);
+}
+
 TEST(Memory, RomSpaceOverALargerChip)
 {
   space_over_chip m("rom", 0x10000, 0x400000, -1);

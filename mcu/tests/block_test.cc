@@ -253,6 +253,70 @@ TEST_F(Da660Test, FetchesFromTheFlashWindowKeepBreakpointsAndTheBusyFault)
   EXPECT_TRUE(hw->model_fault);
 }
 
+// Reads of the window served from the image while their block is quiet
+// still see what changes after them: a read breakpoint set on a window
+// cell, its block becoming busy, and the refusal of a CPU write.
+TEST_F(Da660Test, QuietFlashWindowReadsKeepBreakpointsTheBusyFaultAndTheWriteRefusal)
+{
+  rom->set(0x8000, 0x3C);
+  rom->set(0x8001, 0x3D);
+  uc->instPC = 0x1000;
+  output o = capture([&] {
+    EXPECT_EQ(read_inside(0x8000), 0x3C);
+    EXPECT_EQ(read_inside(0x8001), 0x3D);
+  });
+  EXPECT_EQ(o.err, "");
+
+  cl_ev_brk *b = uc->make_event_brk_at(brk_permanent, rom, 'r', 0x8000, 1);
+  uc->ebrk->add_bp(b);
+  EXPECT_EQ(read_inside(0x8000), 0x3C);
+  EXPECT_EQ(uc->events->count, 1);
+  EXPECT_EQ(read_inside(0x8001), 0x3D);
+  EXPECT_EQ(uc->events->count, 1);
+  uc->events->count = 0;
+
+  hw->flash[0].busy_countdown = 5;   // the block of 0x8000-0xFFFF
+  o = capture([&] { EXPECT_EQ(read_inside(0x8001), 0x3D); });
+  EXPECT_EQ(o.err, "DA660 unmodelled read from busy flash bank at register 8001, instruction 1000\n");
+  EXPECT_TRUE(hw->model_fault);
+
+  uc->reset();
+  uc->instPC = 0x1000;
+  o = capture([&] {
+    EXPECT_EQ(read_inside(0x8001), 0x3D);
+    write_inside(0x8001, 0x12);
+  });
+  EXPECT_EQ(o.err, "DA660 unmodelled CPU flash write at register 8001, instruction 1000\n");
+  EXPECT_EQ(stored(0x8001), 0x3D);
+}
+
+// A program reading the window by an index: the read breakpoint set while
+// the block is quiet, after the loop has read the same byte, stops the run
+// after the instruction.
+TEST_F(Da660Test, IndexedReadsOfTheFlashWindowStopAtAReadBreakpoint)
+{
+  put(0x4000, { 0xCE, 0x90, 0x00,     // LDX #$9000
+                0xA6, 0x00,           // LDAA 0,X
+                0x20, 0xF9 });        // BRA to 0x4000
+  rom->set(0x9000, 0x5E);
+  uc->PC = 0x4000;
+  sim.start(nullptr, 0);
+  sim.steps_done = 1;
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(uc->do_instruction(), resGO);
+  EXPECT_EQ(uc->acc.A, 0x5E);
+  EXPECT_EQ(uc->PC, 0x4000u);
+
+  uc->ebrk->add_bp(uc->make_event_brk_at(brk_permanent, rom, 'r', 0x9000, 1));
+  EXPECT_EQ(uc->do_instruction(), resGO);
+  uc->acc.A = 0;
+  uc->do_instruction();
+  EXPECT_EQ(uc->acc.A, 0x5E);
+  EXPECT_EQ(uc->PC, 0x4005u);
+  EXPECT_FALSE(sim.running());
+  sim.stop(0);
+}
+
 // Pins by port: data where the direction bit is 1, the fixture byte where
 // it is 0, and the module-driven pins.
 TEST_F(Da660Test, PortPinsMixLatchDirectionAndFixture)
