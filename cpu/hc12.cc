@@ -6,6 +6,7 @@
 #include "framework/console_base.h"
 #include "cpu/hc12_disasm.h"
 #include "cpu/hc12_length.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_wrap.h"
 
 cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
@@ -91,14 +92,7 @@ int cl_m68hc12::unimplemented_opcode_trap()
   return resGO;
 }
 
-int cl_m68hc12::branch_if(t_addr target, int condition)
-{
-  if (condition) {
-    extra_cycles += 2;
-    PC = target & 0xFFFF;
-  }
-  return resGO;
-}
+int cl_m68hc12::branch_if(t_addr target, int condition) { return hc12_branch_if(this, target, condition); }
 
 int cl_m68hc12::loop_primitive(t_mem postbyte)
 {

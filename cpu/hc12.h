@@ -100,8 +100,10 @@ public:
   // Nine-byte stacking; the flag is ignored.
   void push_all_registers(int no_cycles) override;
   void pull_all_registers(int no_cycles) override;
-  // A taken short branch adds two extra cycles.
-  int branch_if(t_addr target, int condition) override;
+  // A taken short branch adds two extra cycles. Final, as the indexed
+  // operations below: the handlers run their inline forms
+  // (cpu/hc12_operands.h).
+  int branch_if(t_addr target, int condition) final;
   // Creates the page-register element "cpu".
   void make_cpu_hw() override;
 
@@ -117,14 +119,14 @@ public:
   virtual int indexed_mode_class(t_mem postbyte);
   virtual bool indexed_is_indirect(t_mem postbyte);
   virtual bool indexed_is_pc_relative(t_mem postbyte);
-  virtual t_addr indexed_address(t_addr *position, uint8_t *page, uint16_t pc_base, int write_back);
+  virtual t_addr indexed_address(t_addr *position, uint8_t *page, uint16_t pc_base, int write_back) final;
   // Execution mode, no counting; the reads pass the cells' operators.
-  virtual t_mem indexed_read8();
-  virtual t_mem indexed_read16();
-  virtual cl_memory_cell *indexed_ea_cell();
+  virtual t_mem indexed_read8() final;
+  virtual t_mem indexed_read16() final;
+  virtual cl_memory_cell *indexed_ea_cell() final;
   // One write counted, then the cell.
-  virtual cl_memory_cell *indexed_ea_cell_for_write();
-  virtual t_addr indexed_ea();
+  virtual cl_memory_cell *indexed_ea_cell_for_write() final;
+  virtual t_addr indexed_ea() final;
 
   // TFR, EXG, SEX.
   virtual int transfer_exchange();

@@ -7,6 +7,7 @@
 // computed from another (the next byte of a word, the second table entry)
 // wraps at 0x10000.
 #include "cpu/hc12.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_alu.h"
 
 namespace {
@@ -262,14 +263,14 @@ struct operand
 
 operand indexed_byte_operand(cl_m68hc12 *uc)
 {
-  const t_addr ea = uc->indexed_ea();
+  const t_addr ea = hc12_indexed_ea(uc);
   uc->reads++;
   return { ea, uc->read_byte(ea) };
 }
 
 operand indexed_word_operand(cl_m68hc12 *uc)
 {
-  const t_addr ea = uc->indexed_ea();
+  const t_addr ea = hc12_indexed_ea(uc);
   uc->reads += 2;
   return { ea, uc->read_word(uc->rom(), ea) };
 }
@@ -374,7 +375,7 @@ namespace {
 bool table_address(cl_m68hc12 *uc, t_addr *ea)
 {
   const int cls = uc->indexed_mode_class(uc->read_byte(uc->PC));
-  *ea = uc->indexed_ea();
+  *ea = hc12_indexed_ea(uc);
   return cls == 1 || cls == 3 || cls == 4;
 }
 

@@ -5,6 +5,7 @@
 // Stack frames are big-endian: a word's high byte sits at the lower address.
 // Registers change through their cells, except PC, which is stored directly.
 #include "cpu/hc12.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_page_register.h"
 #include "cpu/hc12_wrap.h"
 
@@ -154,7 +155,7 @@ int cl_m68hc12::orcc(t_mem mask)
 int cl_m68hc12::lea(cl_memory_cell *cell)
 {
   const t_mem postbyte = rom_space->get(PC);
-  const t_addr ea = indexed_ea();
+  const t_addr ea = hc12_indexed_ea(this);
   if (!indexed_is_indirect(postbyte))
     cell->write(ea);
   return resGO;

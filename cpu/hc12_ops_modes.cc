@@ -12,6 +12,7 @@
 //   extended    the cell at the two fetched address bytes; one read counted
 //               (a word: two, by extended_word)
 #include "cpu/hc12.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_wrap.h"
 
 // ---------------------------------------------------------------- operations
@@ -47,27 +48,25 @@ int cl_m68hc12::call_indexed()
 
 namespace {
 
-t_mem immediate8(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
-t_mem direct8(cl_m68hc12 *uc)
+// Inline (cpu/hc12_operands.h): the same fetches, reads and counts as the
+// core's operand operations.
+[[gnu::always_inline]] inline t_mem immediate8(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
+[[gnu::always_inline]] inline t_mem direct8(cl_m68hc12 *uc)
 {
   uc->reads++;
-  return uc->direct_cell()->read() & 0xFF;
+  return m6800_direct_cell(uc)->read() & 0xFF;
 }
-t_mem indexed8(cl_m68hc12 *uc) { return uc->indexed_read8() & 0xFF; }
-t_mem extended8(cl_m68hc12 *uc)
+[[gnu::always_inline]] inline t_mem indexed8(cl_m68hc12 *uc) { return hc12_indexed_read8(uc) & 0xFF; }
+[[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc)
 {
   uc->reads++;
-  return uc->extended_cell()->read() & 0xFF;
+  return m6800_extended_cell(uc)->read() & 0xFF;
 }
 
-t_mem immediate16(cl_m68hc12 *uc)
-{
-  const t_mem high = uc->fetch() & 0xFF;
-  return high << 8 | (uc->fetch() & 0xFF);
-}
-t_mem direct16(cl_m68hc12 *uc) { return uc->direct_word(); }
-t_mem indexed16(cl_m68hc12 *uc) { return uc->indexed_read16(); }
-t_mem extended16(cl_m68hc12 *uc) { return uc->extended_word(); }
+[[gnu::always_inline]] inline t_mem immediate16(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
+[[gnu::always_inline]] inline t_mem direct16(cl_m68hc12 *uc) { return m6800_direct_word(uc); }
+[[gnu::always_inline]] inline t_mem indexed16(cl_m68hc12 *uc) { return hc12_indexed_read16(uc); }
+[[gnu::always_inline]] inline t_mem extended16(cl_m68hc12 *uc) { return m6800_extended_word(uc); }
 
 }  // namespace
 
@@ -136,18 +135,18 @@ HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
 #define HC12_STORE8(low, value)                                                                 \
   int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
   {                                                                                           \
-    cl_memory_cell *cell = uc->indexed_ea_cell_for_write();                                   \
+    cl_memory_cell *cell = hc12_indexed_cell_for_write(uc);                                   \
     return uc->store8(cell, value);                                                           \
   }                                                                                           \
   int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
   {                                                                                           \
-    cl_memory_cell *cell = uc->extended_cell_rmw();                                           \
+    cl_memory_cell *cell = m6800_extended_cell_rmw(uc);                                           \
     return uc->store8(cell, value);                                                           \
   }
 #define HC12_STORE16(low, value)                                                                \
   int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
   {                                                                                           \
-    const t_addr at = uc->indexed_ea();                                                       \
+    const t_addr at = hc12_indexed_ea(uc);                                                       \
     return uc->store16(at, value);                                                            \
   }                                                                                           \
   int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
@@ -167,7 +166,7 @@ HC12_STORE16(F, uc->SP)     // STS
 // Read-modify-write and clear in memory: indexed counts one write, extended
 // one read and one write.
 #define HC12_MODIFY_EXTENDED(low, operation)                                                    \
-  int hc12_op_7##low(cl_m68hc12 *uc, t_mem) { return uc->operation(uc->extended_cell_rmw()); }
+  int hc12_op_7##low(cl_m68hc12 *uc, t_mem) { return uc->operation(m6800_extended_cell_rmw(uc)); }
 HC12_MODIFY_EXTENDED(0, neg8)
 HC12_MODIFY_EXTENDED(1, com8)
 HC12_MODIFY_EXTENDED(2, inc8)
@@ -179,8 +178,8 @@ HC12_MODIFY_EXTENDED(7, asr8)
 HC12_MODIFY_EXTENDED(8, asl8)
 HC12_MODIFY_EXTENDED(9, clr8)
 #undef HC12_MODIFY_EXTENDED
-int hc12_op_68(cl_m68hc12 *uc, t_mem) { return uc->asl8(uc->indexed_ea_cell_for_write()); }  // ASL %p
-int hc12_op_69(cl_m68hc12 *uc, t_mem) { return uc->clr8(uc->indexed_ea_cell_for_write()); }  // CLR %p
+int hc12_op_68(cl_m68hc12 *uc, t_mem) { return uc->asl8(hc12_indexed_cell_for_write(uc)); }  // ASL %p
+int hc12_op_69(cl_m68hc12 *uc, t_mem) { return uc->clr8(hc12_indexed_cell_for_write(uc)); }  // CLR %p
 
 // Row 0x07: clear, test, NOP.
 int hc12_op_87(cl_m68hc12 *uc, t_mem) { return uc->clr8(&uc->cell_A); }       // CLRA
@@ -189,7 +188,7 @@ int hc12_op_97(cl_m68hc12 *uc, t_mem) { return uc->tst8(uc->acc.A); }         //
 int hc12_op_D7(cl_m68hc12 *uc, t_mem) { return uc->tst8(uc->acc.B); }         // TSTB
 int hc12_op_E7(cl_m68hc12 *uc, t_mem) { return uc->tst8(indexed8(uc)); }      // TST %p
 int hc12_op_F7(cl_m68hc12 *uc, t_mem) { return uc->tst8(extended8(uc)); }     // TST %e
-int hc12_op_A7(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_01(code); }  // NOP
+int hc12_op_A7(cl_m68hc12 *, t_mem) { return resGO; }  // NOP
 
 // Page 0x18.
 int hc12_op18_06(cl_m68hc12 *uc, t_mem) { return uc->add8(&uc->cell_A, uc->acc.B); }  // ABA

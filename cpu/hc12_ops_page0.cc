@@ -3,6 +3,7 @@
 // (an immediate byte, an address, an operand cell) and calls one operation of
 // the core, passing its stop code on.
 #include "cpu/hc12.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_wrap.h"
 
 // ---------------------------------------------------------------- operations
@@ -13,12 +14,12 @@ int cl_m68hc12::jump(t_addr target)
   return resGO;
 }
 
-int cl_m68hc12::brset_indexed() { return brset_cell(indexed_ea_cell()); }
-int cl_m68hc12::brset_extended() { return brset_cell(extended_cell()); }
-int cl_m68hc12::brset_direct() { return brset_cell(direct_cell()); }
-int cl_m68hc12::brclr_indexed() { return brclr_cell(indexed_ea_cell()); }
-int cl_m68hc12::brclr_extended() { return brclr_cell(extended_cell()); }
-int cl_m68hc12::brclr_direct() { return brclr_cell(direct_cell()); }
+int cl_m68hc12::brset_indexed() { return brset_cell(hc12_indexed_cell(this)); }
+int cl_m68hc12::brset_extended() { return brset_cell(m6800_extended_cell(this)); }
+int cl_m68hc12::brset_direct() { return brset_cell(m6800_direct_cell(this)); }
+int cl_m68hc12::brclr_indexed() { return brclr_cell(hc12_indexed_cell(this)); }
+int cl_m68hc12::brclr_extended() { return brclr_cell(m6800_extended_cell(this)); }
+int cl_m68hc12::brclr_direct() { return brclr_cell(m6800_direct_cell(this)); }
 
 namespace {
 
@@ -68,15 +69,15 @@ int bit_clear(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->and8(cell, (uc-
 int hc12_op_01(cl_m68hc12 *uc, t_mem) { return uc->mem(); }  // MEM
 int hc12_op_02(cl_m68hc12 *uc, t_mem) { return uc->inc16(&uc->cell_IY); }  // INY
 int hc12_op_03(cl_m68hc12 *uc, t_mem) { return uc->dec16(&uc->cell_IY); }  // DEY
-int hc12_op_05(cl_m68hc12 *uc, t_mem) { return uc->jump(uc->indexed_ea()); }  // JMP %p
+int hc12_op_05(cl_m68hc12 *uc, t_mem) { return uc->jump(hc12_indexed_ea(uc)); }  // JMP %p
 int hc12_op_06(cl_m68hc12 *uc, t_mem) { return uc->jump(fetch_extended(uc)); }  // JMP %e
 int hc12_op_07(cl_m68hc12 *uc, t_mem) { return uc->bsr(); }  // BSR %r
 int hc12_op_08(cl_m68hc12 *uc, t_mem) { return uc->inc16(&uc->cell_IX); }  // INX
 int hc12_op_09(cl_m68hc12 *uc, t_mem) { return uc->dec16(&uc->cell_IX); }  // DEX
 int hc12_op_0A(cl_m68hc12 *uc, t_mem) { return uc->rtc(); }  // RTC
 int hc12_op_0B(cl_m68hc12 *uc, t_mem) { return uc->return_from_interrupt(); }  // RTI
-int hc12_op_0C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->indexed_ea_cell_for_write()); }  // BSET %p,%b
-int hc12_op_0D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->indexed_ea_cell_for_write()); }  // BCLR %p,%b
+int hc12_op_0C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, hc12_indexed_cell_for_write(uc)); }  // BSET %p,%b
+int hc12_op_0D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, hc12_indexed_cell_for_write(uc)); }  // BCLR %p,%b
 int hc12_op_0E(cl_m68hc12 *uc, t_mem) { return uc->brset_indexed(); }  // BRSET %p,%b,%r
 int hc12_op_0F(cl_m68hc12 *uc, t_mem) { return uc->brclr_indexed(); }  // BRCLR %p,%b,%r
 int hc12_op_10(cl_m68hc12 *uc, t_mem) { return uc->andcc(uc->fetch() & 0xFF); }  // ANDCC %b
@@ -86,32 +87,32 @@ int hc12_op_13(cl_m68hc12 *uc, t_mem) { return uc->emul(); }  // EMUL
 int hc12_op_14(cl_m68hc12 *uc, t_mem) { return uc->orcc(uc->fetch() & 0xFF); }  // ORCC %b
 // JSR takes the whole instruction first, so it stacks the next instruction's
 // address.
-int hc12_op_15(cl_m68hc12 *uc, t_mem) { return uc->jsr(uc->indexed_ea()); }  // JSR %p
+int hc12_op_15(cl_m68hc12 *uc, t_mem) { return uc->jsr(hc12_indexed_ea(uc)); }  // JSR %p
 int hc12_op_16(cl_m68hc12 *uc, t_mem) { return uc->jsr(fetch_extended(uc)); }  // JSR %e
 int hc12_op_17(cl_m68hc12 *uc, t_mem) { return uc->jsr(fetch_direct(uc)); }  // JSR %d
 int hc12_op_19(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IY); }  // LEAY %p
 int hc12_op_1A(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IX); }  // LEAX %p
 int hc12_op_1B(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_SP); }  // LEAS %p
-int hc12_op_1C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->extended_cell_rmw()); }  // BSET %e,%b
-int hc12_op_1D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->extended_cell_rmw()); }  // BCLR %e,%b
+int hc12_op_1C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, m6800_extended_cell_rmw(uc)); }  // BSET %e,%b
+int hc12_op_1D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, m6800_extended_cell_rmw(uc)); }  // BCLR %e,%b
 int hc12_op_1E(cl_m68hc12 *uc, t_mem) { return uc->brset_extended(); }  // BRSET %e,%b,%r
 int hc12_op_1F(cl_m68hc12 *uc, t_mem) { return uc->brclr_extended(); }  // BRCLR %e,%b,%r
-int hc12_op_20(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_20(code); }  // BRA %r
-int hc12_op_21(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_21(code); }  // BRN %r
-int hc12_op_22(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_22(code); }  // BHI %r
-int hc12_op_23(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_23(code); }  // BLS %r
-int hc12_op_24(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_24(code); }  // BCC %r
-int hc12_op_25(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_25(code); }  // BCS %r
-int hc12_op_26(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_26(code); }  // BNE %r
-int hc12_op_27(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_27(code); }  // BEQ %r
-int hc12_op_28(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_28(code); }  // BVC %r
-int hc12_op_29(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_29(code); }  // BVS %r
-int hc12_op_2A(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2A(code); }  // BPL %r
-int hc12_op_2B(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2B(code); }  // BMI %r
-int hc12_op_2C(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2C(code); }  // BGE %r
-int hc12_op_2D(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2D(code); }  // BLT %r
-int hc12_op_2E(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2E(code); }  // BGT %r
-int hc12_op_2F(cl_m68hc12 *uc, t_mem code) { return uc->exec_op_2F(code); }  // BLE %r
+int hc12_op_20(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x0>(uc); }  // BRA %r
+int hc12_op_21(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x1>(uc); }  // BRN %r
+int hc12_op_22(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x2>(uc); }  // BHI %r
+int hc12_op_23(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x3>(uc); }  // BLS %r
+int hc12_op_24(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x4>(uc); }  // BCC %r
+int hc12_op_25(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x5>(uc); }  // BCS %r
+int hc12_op_26(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x6>(uc); }  // BNE %r
+int hc12_op_27(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x7>(uc); }  // BEQ %r
+int hc12_op_28(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x8>(uc); }  // BVC %r
+int hc12_op_29(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x9>(uc); }  // BVS %r
+int hc12_op_2A(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xA>(uc); }  // BPL %r
+int hc12_op_2B(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xB>(uc); }  // BMI %r
+int hc12_op_2C(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xC>(uc); }  // BGE %r
+int hc12_op_2D(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xD>(uc); }  // BLT %r
+int hc12_op_2E(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xE>(uc); }  // BGT %r
+int hc12_op_2F(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0xF>(uc); }  // BLE %r
 int hc12_op_32(cl_m68hc12 *uc, t_mem) { return uc->pull8(&uc->cell_A); }  // PULA
 int hc12_op_33(cl_m68hc12 *uc, t_mem) { return uc->pull8(&uc->cell_B); }  // PULB
 int hc12_op_34(cl_m68hc12 *uc, t_mem) { return uc->push16(uc->IX); }  // PSHX
@@ -136,8 +137,8 @@ int hc12_op_48(cl_m68hc12 *uc, t_mem) { return uc->asl8(&uc->cell_A); }  // ASLA
 int hc12_op_49(cl_m68hc12 *uc, t_mem) { return uc->lsr16(&uc->cell_D); }  // LSRD
 int hc12_op_4A(cl_m68hc12 *uc, t_mem) { return uc->call_extended(); }  // CALL 'ep'
 int hc12_op_4B(cl_m68hc12 *uc, t_mem) { return uc->call_indexed(); }  // CALL 'ip'
-int hc12_op_4C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, uc->direct_cell_rmw()); }  // BSET %d,%b
-int hc12_op_4D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, uc->direct_cell_rmw()); }  // BCLR %d,%b
+int hc12_op_4C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, m6800_direct_cell_rmw(uc)); }  // BSET %d,%b
+int hc12_op_4D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, m6800_direct_cell_rmw(uc)); }  // BCLR %d,%b
 int hc12_op_4E(cl_m68hc12 *uc, t_mem) { return uc->brset_direct(); }  // BRSET %d,%b,%r
 int hc12_op_4F(cl_m68hc12 *uc, t_mem) { return uc->brclr_direct(); }  // BRCLR %d,%b,%r
 int hc12_op_50(cl_m68hc12 *uc, t_mem) { return uc->neg8(&uc->cell_B); }  // NEGB
@@ -152,19 +153,19 @@ int hc12_op_58(cl_m68hc12 *uc, t_mem) { return uc->asl8(&uc->cell_B); }  // ASLB
 int hc12_op_59(cl_m68hc12 *uc, t_mem) { return uc->lsl16(&uc->cell_D); }  // LSLD
 // STAA and STAB direct count a read and a write; the word stores count their
 // two writes in store16.
-int hc12_op_5A(cl_m68hc12 *uc, t_mem) { return uc->store8(uc->direct_cell_rmw(), uc->acc.A); }  // STAA %d
-int hc12_op_5B(cl_m68hc12 *uc, t_mem) { return uc->store8(uc->direct_cell_rmw(), uc->acc.B); }  // STAB %d
+int hc12_op_5A(cl_m68hc12 *uc, t_mem) { return uc->store8(m6800_direct_cell_rmw(uc), uc->acc.A); }  // STAA %d
+int hc12_op_5B(cl_m68hc12 *uc, t_mem) { return uc->store8(m6800_direct_cell_rmw(uc), uc->acc.B); }  // STAB %d
 int hc12_op_5C(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->D()); }  // STD %d
 int hc12_op_5D(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->IY); }  // STY %d
 int hc12_op_5E(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->IX); }  // STX %d
 int hc12_op_5F(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->SP); }  // STS %d
 // Indexed read-modify-write: one write counted, no read.
-int hc12_op_60(cl_m68hc12 *uc, t_mem) { return uc->neg8(uc->indexed_ea_cell_for_write()); }  // NEG %p
-int hc12_op_61(cl_m68hc12 *uc, t_mem) { return uc->com8(uc->indexed_ea_cell_for_write()); }  // COM %p
-int hc12_op_62(cl_m68hc12 *uc, t_mem) { return uc->inc8(uc->indexed_ea_cell_for_write()); }  // INC %p
-int hc12_op_63(cl_m68hc12 *uc, t_mem) { return uc->dec8(uc->indexed_ea_cell_for_write()); }  // DEC %p
-int hc12_op_64(cl_m68hc12 *uc, t_mem) { return uc->lsr8(uc->indexed_ea_cell_for_write()); }  // LSR %p
-int hc12_op_65(cl_m68hc12 *uc, t_mem) { return uc->rol8(uc->indexed_ea_cell_for_write()); }  // ROL %p
-int hc12_op_66(cl_m68hc12 *uc, t_mem) { return uc->ror8(uc->indexed_ea_cell_for_write()); }  // ROR %p
-int hc12_op_67(cl_m68hc12 *uc, t_mem) { return uc->asr8(uc->indexed_ea_cell_for_write()); }  // ASR %p
+int hc12_op_60(cl_m68hc12 *uc, t_mem) { return uc->neg8(hc12_indexed_cell_for_write(uc)); }  // NEG %p
+int hc12_op_61(cl_m68hc12 *uc, t_mem) { return uc->com8(hc12_indexed_cell_for_write(uc)); }  // COM %p
+int hc12_op_62(cl_m68hc12 *uc, t_mem) { return uc->inc8(hc12_indexed_cell_for_write(uc)); }  // INC %p
+int hc12_op_63(cl_m68hc12 *uc, t_mem) { return uc->dec8(hc12_indexed_cell_for_write(uc)); }  // DEC %p
+int hc12_op_64(cl_m68hc12 *uc, t_mem) { return uc->lsr8(hc12_indexed_cell_for_write(uc)); }  // LSR %p
+int hc12_op_65(cl_m68hc12 *uc, t_mem) { return uc->rol8(hc12_indexed_cell_for_write(uc)); }  // ROL %p
+int hc12_op_66(cl_m68hc12 *uc, t_mem) { return uc->ror8(hc12_indexed_cell_for_write(uc)); }  // ROR %p
+int hc12_op_67(cl_m68hc12 *uc, t_mem) { return uc->asr8(hc12_indexed_cell_for_write(uc)); }  // ASR %p
 // clang-format on

@@ -128,6 +128,8 @@ t_mem cl_m6800::read_word(cl_memory *mem, t_addr addr)
 {
   if (!mem)
     return 0;
+  if (mem == rom_space)
+    return m6800_code_word(this, addr);
   // High byte first: reads of peripheral registers can have side effects.
   t_mem high = mem->read(addr & 0xFFFF) & 0xFF;
   t_mem low = mem->read((addr + 1) & 0xFFFF) & 0xFF;
@@ -206,13 +208,9 @@ t_mem cl_m6800::fetch16()
 
 cl_memory_cell *cl_m6800::indexed_cell() { return rom()->get_cell(index_plus_offset()); }
 
-cl_memory_cell *cl_m6800::extended_cell()
-{
-  t_addr high = fetch();
-  return rom()->get_cell((high << 8 | fetch()) & 0xFFFF);
-}
+cl_memory_cell *cl_m6800::extended_cell() { return m6800_extended_cell(this); }
 
-cl_memory_cell *cl_m6800::direct_cell() { return rom()->get_cell(fetch() & 0xFF); }
+cl_memory_cell *cl_m6800::direct_cell() { return m6800_direct_cell(this); }
 
 cl_memory_cell *cl_m6800::indexed_cell_rmw()
 {
@@ -221,19 +219,9 @@ cl_memory_cell *cl_m6800::indexed_cell_rmw()
   return indexed_cell();
 }
 
-cl_memory_cell *cl_m6800::extended_cell_rmw()
-{
-  reads++;
-  writes++;
-  return extended_cell();
-}
+cl_memory_cell *cl_m6800::extended_cell_rmw() { return m6800_extended_cell_rmw(this); }
 
-cl_memory_cell *cl_m6800::direct_cell_rmw()
-{
-  reads++;
-  writes++;
-  return direct_cell();
-}
+cl_memory_cell *cl_m6800::direct_cell_rmw() { return m6800_direct_cell_rmw(this); }
 
 t_mem cl_m6800::indexed_word()
 {
@@ -242,20 +230,9 @@ t_mem cl_m6800::indexed_word()
   return read_word(rom(), addr);
 }
 
-t_mem cl_m6800::extended_word()
-{
-  t_addr high = fetch();
-  t_addr addr = (high << 8 | fetch()) & 0xFFFF;
-  reads += 2;
-  return read_word(rom(), addr);
-}
+t_mem cl_m6800::extended_word() { return m6800_extended_word(this); }
 
-t_mem cl_m6800::direct_word()
-{
-  t_addr addr = fetch() & 0xFF;
-  reads += 2;
-  return read_word(rom(), addr);
-}
+t_mem cl_m6800::direct_word() { return m6800_direct_word(this); }
 
 cl_memory_cell *cl_m6800::memory_cell(int mode)
 {
@@ -317,36 +294,9 @@ t_addr cl_m6800::store_address(int mode)
 
 // ------------------------------------------------------ flag-setting operations
 
-// The result to its cell, then the flags through the CC cell.
-int cl_m6800::write_result(cl_memory_cell *cell, alu8 r)
-{
-  cell->write(r.result);
-  write_cc(r.cc);
-  return 0;
-}
-
-// NEG, ASR and ASL hand the cell their byte sign-extended to the full value:
-// the cell's mask reduces it, but an operator of the cell sees the wide value.
-int cl_m6800::write_sign_extended(cl_memory_cell *cell, alu8 r)
-{
-  cell->write(t_mem(int32_t(int8_t(r.result))));
-  write_cc(r.cc);
-  return 0;
-}
-
 int cl_m6800::sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
 {
   return write_result(cell, m6800_sub8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
-}
-
-int cl_m6800::sub8(cl_memory_cell *cell, t_mem m) { return sub8_with_carry(cell, m & 0xFF, 0); }
-
-int cl_m6800::sbc8(cl_memory_cell *cell, t_mem m) { return sub8_with_carry(cell, m & 0xFF, 1); }
-
-int cl_m6800::cmp8(t_mem d, t_mem m)
-{
-  write_cc(m6800_cmp8(uint8_t(d), uint8_t(m), CC));
-  return 0;
 }
 
 int cl_m6800::add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
@@ -354,116 +304,9 @@ int cl_m6800::add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry)
   return write_result(cell, m6800_add8_with_carry(uint8_t(cell->read()), uint8_t(m), use_carry != 0, CC));
 }
 
-int cl_m6800::add8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 0); }
-
-int cl_m6800::adc8(cl_memory_cell *cell, t_mem m) { return add8_with_carry(cell, m & 0xFF, 1); }
-
-int cl_m6800::neg8(cl_memory_cell *cell)
-{
-  return write_sign_extended(cell, m6800_neg8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::com8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_com8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::lsr8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_lsr8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::ror8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_ror8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::asr8(cl_memory_cell *cell)
-{
-  return write_sign_extended(cell, m6800_asr8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::asl8(cl_memory_cell *cell)
-{
-  return write_sign_extended(cell, m6800_asl8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::rol8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_rol8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::dec8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_dec8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::inc8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_inc8(uint8_t(cell->read()), CC));
-}
-
-int cl_m6800::tst8(t_mem value)
-{
-  write_cc(m6800_tst8(uint8_t(value), CC));
-  return 0;
-}
-
-int cl_m6800::clr8(cl_memory_cell *cell)
-{
-  return write_result(cell, m6800_clr8(CC));
-}
-
-int cl_m6800::and8(cl_memory_cell *cell, t_mem m)
-{
-  return write_result(cell, m6800_and8(uint8_t(cell->read()), uint8_t(m), CC));
-}
-
-int cl_m6800::bit8(t_mem d, t_mem m)
-{
-  write_cc(m6800_bit8(uint8_t(d), uint8_t(m), CC));
-  return 0;
-}
-
-int cl_m6800::eor8(cl_memory_cell *cell, t_mem m)
-{
-  return write_result(cell, m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC));
-}
-
-int cl_m6800::or8(cl_memory_cell *cell, t_mem m)
-{
-  return write_result(cell, m6800_or8(uint8_t(cell->read()), uint8_t(m), CC));
-}
-
-int cl_m6800::load8(cl_memory_cell *cell, t_mem value)
-{
-  cell->write(value & 0xFF);
-  write_cc(m6800_load8(uint8_t(value), CC));
-  return 0;
-}
-
-int cl_m6800::store8(cl_memory_cell *cell, t_mem value) { return cl_m6800::load8(cell, value); }
-
 int cl_m6800::cpx16(t_mem m)
 {
   write_cc(m6800_cpx16(IX, uint16_t(m), CC));
-  return 0;
-}
-
-int cl_m6800::load16(cl_memory_cell *cell, t_mem value)
-{
-  cell->write(value & 0xFFFF);
-  write_cc(m6800_load16(uint16_t(value), CC));
-  return 0;
-}
-
-int cl_m6800::store16(t_addr addr, t_mem value)
-{
-  cl_address_space *r = rom();
-  r->write(addr & 0xFFFF, (value >> 8) & 0xFF);
-  r->write((addr + 1) & 0xFFFF, value & 0xFF);
-  writes += 2;
-  write_cc(m6800_load16(uint16_t(value), CC));
   return 0;
 }
 

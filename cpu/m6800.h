@@ -16,6 +16,7 @@
 
 #include "cpu/m6800_alu.h"
 #include "framework/cells.h"
+#include "framework/memory.h"
 #include "framework/uc.h"
 
 class cl_it_src;
@@ -129,7 +130,8 @@ public:
   int longest_instruction() override { return 4; }
   // Big-endian: the byte at the address is the high byte, the one at the
   // next address (wrapping at 0xFFFF) the low byte.
-  t_mem read_word(cl_memory *mem, t_addr addr) override;
+  // Final: the HC12 handlers read code-space words inline the same way.
+  t_mem read_word(cl_memory *mem, t_addr addr) final;
   const int8_t *cycle_table() override;
   int irq_priority(int nr) override { return nr & 0xFF; }
   bool interrupts_enabled() override { return true; }
@@ -148,10 +150,11 @@ public:
   void print_registers(cl_console_base *con) override;
 
   // Instruction methods that the HC12 core reuses.
-  int exec_op_01(t_mem code) override;   // NOP
-  int exec_op_16(t_mem code) override;   // TAB
-  int exec_op_17(t_mem code) override;   // TBA
-#define M6800_BRANCH_METHOD(n) int exec_op_2##n(t_mem code) override;
+  // Final: the HC12 handlers of these opcodes do the same inline.
+  int exec_op_01(t_mem code) final;   // NOP
+  int exec_op_16(t_mem code) final;   // TAB
+  int exec_op_17(t_mem code) final;   // TBA
+#define M6800_BRANCH_METHOD(n) int exec_op_2##n(t_mem code) final;
   M6800_BRANCH_METHOD(0) M6800_BRANCH_METHOD(1) M6800_BRANCH_METHOD(2) M6800_BRANCH_METHOD(3)
   M6800_BRANCH_METHOD(4) M6800_BRANCH_METHOD(5) M6800_BRANCH_METHOD(6) M6800_BRANCH_METHOD(7)
   M6800_BRANCH_METHOD(8) M6800_BRANCH_METHOD(9) M6800_BRANCH_METHOD(A) M6800_BRANCH_METHOD(B)
@@ -173,46 +176,98 @@ public:
   virtual void pull_all_registers(int no_cycles);
   // Memory cells of the operand of the instruction: (current index register
   // + unsigned offset byte), an extended address, a direct address. The
-  // _rmw forms first count one read and one write.
+  // _rmw forms first count one read and one write. Final: the HC12 handlers
+  // take the same operands inline (cpu/hc12_operands.h).
   virtual cl_memory_cell *indexed_cell();
-  virtual cl_memory_cell *extended_cell();
-  virtual cl_memory_cell *direct_cell();
+  virtual cl_memory_cell *extended_cell() final;
+  virtual cl_memory_cell *direct_cell() final;
   virtual cl_memory_cell *indexed_cell_rmw();
-  virtual cl_memory_cell *extended_cell_rmw();
-  virtual cl_memory_cell *direct_cell_rmw();
+  virtual cl_memory_cell *extended_cell_rmw() final;
+  virtual cl_memory_cell *direct_cell_rmw() final;
 
   // Flag-setting operations. Each reads its cell operand through the cell,
   // writes the result through the cell and then the new CC byte through the
   // CC cell; bits an operation does not name keep their values. All answer 0.
+  // The general carry forms may be overridden; the others are final and
+  // inline, so that the handlers of a core built on this one run them
+  // without a call.
   virtual int sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
-  virtual int sub8(cl_memory_cell *cell, t_mem m);
-  virtual int sbc8(cl_memory_cell *cell, t_mem m);
-  virtual int cmp8(t_mem d, t_mem m);
+  virtual int sub8(cl_memory_cell *cell, t_mem m) final { return sub8_with_carry(cell, m & 0xFF, 0); }
+  virtual int sbc8(cl_memory_cell *cell, t_mem m) final { return sub8_with_carry(cell, m & 0xFF, 1); }
+  virtual int cmp8(t_mem d, t_mem m) final
+  {
+    write_cc(m6800_cmp8(uint8_t(d), uint8_t(m), CC));
+    return 0;
+  }
   virtual int add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
-  virtual int add8(cl_memory_cell *cell, t_mem m);
-  virtual int adc8(cl_memory_cell *cell, t_mem m);
-  virtual int neg8(cl_memory_cell *cell);
-  virtual int com8(cl_memory_cell *cell);
-  virtual int lsr8(cl_memory_cell *cell);
-  virtual int ror8(cl_memory_cell *cell);
-  virtual int asr8(cl_memory_cell *cell);
-  virtual int asl8(cl_memory_cell *cell);
-  virtual int rol8(cl_memory_cell *cell);
-  virtual int dec8(cl_memory_cell *cell);
-  virtual int inc8(cl_memory_cell *cell);
-  virtual int tst8(t_mem value);
-  virtual int clr8(cl_memory_cell *cell);
-  virtual int and8(cl_memory_cell *cell, t_mem m);
-  virtual int bit8(t_mem d, t_mem m);
-  virtual int eor8(cl_memory_cell *cell, t_mem m);
-  virtual int or8(cl_memory_cell *cell, t_mem m);
+  virtual int add8(cl_memory_cell *cell, t_mem m) final { return add8_with_carry(cell, m & 0xFF, 0); }
+  virtual int adc8(cl_memory_cell *cell, t_mem m) final { return add8_with_carry(cell, m & 0xFF, 1); }
+  virtual int neg8(cl_memory_cell *cell) final
+  {
+    return write_sign_extended(cell, m6800_neg8(uint8_t(cell->read()), CC));
+  }
+  virtual int com8(cl_memory_cell *cell) final { return write_result(cell, m6800_com8(uint8_t(cell->read()), CC)); }
+  virtual int lsr8(cl_memory_cell *cell) final { return write_result(cell, m6800_lsr8(uint8_t(cell->read()), CC)); }
+  virtual int ror8(cl_memory_cell *cell) final { return write_result(cell, m6800_ror8(uint8_t(cell->read()), CC)); }
+  virtual int asr8(cl_memory_cell *cell) final
+  {
+    return write_sign_extended(cell, m6800_asr8(uint8_t(cell->read()), CC));
+  }
+  virtual int asl8(cl_memory_cell *cell) final
+  {
+    return write_sign_extended(cell, m6800_asl8(uint8_t(cell->read()), CC));
+  }
+  virtual int rol8(cl_memory_cell *cell) final { return write_result(cell, m6800_rol8(uint8_t(cell->read()), CC)); }
+  virtual int dec8(cl_memory_cell *cell) final { return write_result(cell, m6800_dec8(uint8_t(cell->read()), CC)); }
+  virtual int inc8(cl_memory_cell *cell) final { return write_result(cell, m6800_inc8(uint8_t(cell->read()), CC)); }
+  virtual int tst8(t_mem value) final
+  {
+    write_cc(m6800_tst8(uint8_t(value), CC));
+    return 0;
+  }
+  virtual int clr8(cl_memory_cell *cell) final { return write_result(cell, m6800_clr8(CC)); }
+  virtual int and8(cl_memory_cell *cell, t_mem m) final
+  {
+    return write_result(cell, m6800_and8(uint8_t(cell->read()), uint8_t(m), CC));
+  }
+  virtual int bit8(t_mem d, t_mem m) final
+  {
+    write_cc(m6800_bit8(uint8_t(d), uint8_t(m), CC));
+    return 0;
+  }
+  virtual int eor8(cl_memory_cell *cell, t_mem m) final
+  {
+    return write_result(cell, m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC));
+  }
+  virtual int or8(cl_memory_cell *cell, t_mem m) final
+  {
+    return write_result(cell, m6800_or8(uint8_t(cell->read()), uint8_t(m), CC));
+  }
   // The flags come from the value handed in, whatever the cell keeps.
-  virtual int load8(cl_memory_cell *cell, t_mem value);
-  virtual int store8(cl_memory_cell *cell, t_mem value);
+  virtual int load8(cl_memory_cell *cell, t_mem value) final
+  {
+    cell->write(value & 0xFF);
+    write_cc(m6800_load8(uint8_t(value), CC));
+    return 0;
+  }
+  virtual int store8(cl_memory_cell *cell, t_mem value) final { return load8(cell, value); }
   virtual int cpx16(t_mem m);
-  virtual int load16(cl_memory_cell *cell, t_mem value);
+  virtual int load16(cl_memory_cell *cell, t_mem value) final
+  {
+    cell->write(value & 0xFFFF);
+    write_cc(m6800_load16(uint16_t(value), CC));
+    return 0;
+  }
   // High byte at the address, low byte at the next one; two writes counted.
-  virtual int store16(t_addr addr, t_mem value);
+  // The code space is rom_space: no controller gives another rom().
+  virtual int store16(t_addr addr, t_mem value) final
+  {
+    rom_space->write(addr & 0xFFFF, (value >> 8) & 0xFF);
+    rom_space->write((addr + 1) & 0xFFFF, value & 0xFF);
+    writes += 2;
+    write_cc(m6800_load16(uint16_t(value), CC));
+    return 0;
+  }
   virtual int call_subroutine(t_addr target);
   virtual int branch_if(t_addr target, int condition);
 
@@ -256,8 +311,22 @@ protected:
   int step_index(int delta);
   // CC = (CC without `clear`) with `set`, directly.
   int change_cc_bits(uint8_t clear, uint8_t set);
-  int write_result(cl_memory_cell *cell, alu8 r);
-  int write_sign_extended(cl_memory_cell *cell, alu8 r);
+  // The result to its cell, then the flags through the CC cell.
+  int write_result(cl_memory_cell *cell, alu8 r)
+  {
+    cell->write(r.result);
+    write_cc(r.cc);
+    return 0;
+  }
+  // NEG, ASR and ASL hand the cell their byte sign-extended to the full
+  // value: the cell's mask reduces it, but an operator of the cell sees the
+  // wide value.
+  int write_sign_extended(cl_memory_cell *cell, alu8 r)
+  {
+    cell->write(t_mem(int32_t(int8_t(r.result))));
+    write_cc(r.cc);
+    return 0;
+  }
   // The register display; given IY, also D and IY (the 68HC form).
   void print_register_display(cl_console_base *con, const uint16_t *iy);
 
@@ -311,6 +380,65 @@ public:
   cl_idx16 cell_IY;
   cl_cell16 cell_D;
 };
+
+// Operand access of the family, over the core type: the M6800 base passes
+// itself (fetch through the virtual table), the HC12 handlers their own core,
+// whose fetch is final and inline. Both run the same code: the same fetches,
+// the same reads and writes through the cells and the same counts. The code
+// space is rom_space (no controller gives another rom()).
+
+// The word at an address of the code space, high byte first, each byte
+// through its cell, nothing counted; the address after 0xFFFF is 0.
+template <class core> [[gnu::always_inline]] inline t_mem m6800_code_word(core *uc, t_addr addr)
+{
+  const t_mem high = uc->rom_space->read(addr & 0xFFFF) & 0xFF;
+  const t_mem low = uc->rom_space->read((addr + 1) & 0xFFFF) & 0xFF;
+  return high << 8 | low;
+}
+
+// The cells of a direct (one fetched byte) and an extended (two fetched
+// bytes) operand; nothing counted.
+template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_direct_cell(core *uc)
+{
+  return uc->rom_space->get_cell(uc->fetch() & 0xFF);
+}
+
+template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_extended_cell(core *uc)
+{
+  const t_addr high = uc->fetch();
+  return uc->rom_space->get_cell((high << 8 | uc->fetch()) & 0xFFFF);
+}
+
+// The same with one read and one write counted first.
+template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_direct_cell_rmw(core *uc)
+{
+  uc->reads++;
+  uc->writes++;
+  return m6800_direct_cell(uc);
+}
+
+template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_extended_cell_rmw(core *uc)
+{
+  uc->reads++;
+  uc->writes++;
+  return m6800_extended_cell(uc);
+}
+
+// Word operands at a direct or extended address: two reads counted.
+template <class core> [[gnu::always_inline]] inline t_mem m6800_direct_word(core *uc)
+{
+  const t_addr addr = uc->fetch() & 0xFF;
+  uc->reads += 2;
+  return m6800_code_word(uc, addr);
+}
+
+template <class core> [[gnu::always_inline]] inline t_mem m6800_extended_word(core *uc)
+{
+  const t_addr high = uc->fetch();
+  const t_addr addr = (high << 8 | uc->fetch()) & 0xFFFF;
+  uc->reads += 2;
+  return m6800_code_word(uc, addr);
+}
 
 // Dispatch of the M6800 family: entry XX calls exec_op_XX of the controller.
 // The HC12 core's initialisation points every entry at invalid_op_stub, so the

@@ -19,6 +19,10 @@ constexpr uint8_t cop_service = 0xAA;
 
 // COP period exponents (oscillator ticks) by COPCTL bits 2:0; 0 is off.
 constexpr unsigned cop_rates[8] = { 0, 14, 16, 18, 20, 22, 23, 24 };
+// clock_counts (mcu/peripheral_block.h) takes the COP as off for bits 2:0 = 0 only.
+static_assert(cop_rates[0] == 0 && cop_rates[1] && cop_rates[2] && cop_rates[3] && cop_rates[4] && cop_rates[5] &&
+              cop_rates[6] && cop_rates[7]);
+static_assert(pllsel == 0x80);
 
 }  // namespace
 
@@ -83,15 +87,6 @@ void xt_boot_hw::cop_write(uint8_t value)
   }
 }
 
-// Bus cycles change nothing while the bus runs without the PLL (no
-// oscillator fraction is left over), the RTI and the COP are off and no lock
-// is pending.
-bool xt_boot_hw::clock_counts()
-{
-  return (reg(xt_reg::CLKSEL) & pllsel) || ((reg(xt_reg::RTICTL) >> 4) & 7) || cop_rates[reg(xt_reg::COPCTL) & 7] ||
-         clock.oscillator_remainder || clock.pll_lock_countdown;
-}
-
 void xt_boot_hw::clock_advance(uint32_t n)
 {
   xt_clock_state &c = clock;
@@ -129,4 +124,45 @@ void xt_boot_hw::clock_advance(uint32_t n)
     if (!c.pll_lock_countdown)
       reg(xt_reg::CRGFLG) |= locked;
   }
+}
+
+// Counted as clock_advance counts: n cycles make floor((n * m + r) / d)
+// oscillator ticks with the PLL (m = REFDV + 1, d = SYNR + 1, r the
+// remainder), 2n + r without it; split or not, the same ticks and remainder.
+uint64_t xt_clock_quiet_cycles(xt_boot_hw &hw)
+{
+  constexpr uint64_t endless = UINT64_MAX;
+  const xt_clock_state &c = hw.clock;
+  uint64_t ticks = endless;  // oscillator ticks that may still pass
+  const uint8_t rtictl = hw.reg(xt_reg::RTICTL);
+  if (const unsigned e = (rtictl >> 4) & 7) {
+    const uint64_t period = uint64_t((rtictl & 0x0Fu) + 1) << (e + 9);
+    if (c.rti_count >= period)
+      return 0;
+    ticks = period - 1 - c.rti_count;
+  }
+  if (const unsigned rate = cop_rates[hw.reg(xt_reg::COPCTL) & 7]) {
+    const uint64_t limit = uint64_t(1) << rate;
+    if (c.cop_count >= limit)
+      return 0;
+    if (limit - 1 - c.cop_count < ticks)
+      ticks = limit - 1 - c.cop_count;
+  }
+  uint64_t cycles = endless;
+  if (ticks != endless) {
+    if (hw.reg(xt_reg::CLKSEL) & pllsel) {
+      const uint64_t m = (hw.reg(xt_reg::REFDV) & 0x0F) + 1u;
+      const uint64_t d = (hw.reg(xt_reg::SYNR) & 0x3F) + 1u;
+      if (c.oscillator_remainder >= d)
+        return 0;
+      cycles = (ticks * d + d - 1 - c.oscillator_remainder) / m;
+    } else {
+      if (c.oscillator_remainder > ticks)
+        return 0;
+      cycles = (ticks - c.oscillator_remainder) / 2;
+    }
+  }
+  if (c.pll_lock_countdown && (hw.reg(xt_reg::PLLCTL) & pllon) && c.pll_lock_countdown - 1 < cycles)
+    cycles = c.pll_lock_countdown - 1;
+  return cycles;
 }

@@ -224,11 +224,3 @@ void xt_boot_hw::flash_advance(uint32_t n)
     complete(*this, k);
   }
 }
-
-void xt_boot_hw::flash_show_selected()
-{
-  const xt_flash_block_state &b = flash[reg(xt_reg::FCNFG) & bksel];
-  reg(xt_reg::FPROT) = b.fprot;
-  reg(xt_reg::FSTAT) = b.fstat;
-  reg(xt_reg::FCMD) = b.command;
-}

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint8_t ten = 0x80;    // TSCR1: timer enable
 constexpr uint8_t tffca = 0x10;  // TSCR1: fast flag clear
 constexpr uint8_t tcre = 0x08;   // TSCR2: counter reset by a channel 7 match
 constexpr uint8_t tof = 0x80;    // TFLG2: overflow
@@ -71,23 +70,6 @@ uint8_t xt_boot_hw::timer_write(unsigned offset, uint8_t value)
   if (fast_clear)
     reg(xt_reg::TFLG1) &= uint8_t(~(1u << k));
   return value;
-}
-
-void xt_boot_hw::timer_step(uint32_t n)
-{
-  const uint8_t pins = port_t_pins();
-  timer.levels_seen = timer.output_levels;
-  if (!(reg(xt_reg::TSCR1) & ten)) {
-    timer.previous_pins = pins;
-    return;
-  }
-  if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS)))
-    timer_capture(pins, edges);
-  if (n) {
-    if (const uint32_t ticks = timer_prescale(n))
-      timer_count(ticks);
-  }
-  timer.previous_pins = pins;
 }
 
 // Input capture on the channels whose pin changed.

@@ -28,10 +28,23 @@ constexpr uint8_t xt_pin_actions(uint8_t tctl)
   return uint8_t(any);
 }
 
+// xt_pin_actions of every TCTL byte: port T is read several times in every
+// exact step, so a look-up.
+struct xt_pin_action_table
+{
+  uint8_t of[256];
+  constexpr xt_pin_action_table() : of{}
+  {
+    for (unsigned tctl = 0; tctl < 256; tctl++)
+      of[tctl] = xt_pin_actions(uint8_t(tctl));
+  }
+};
+inline constexpr xt_pin_action_table xt_pin_action_of{};
+
 // Timer channels whose pins show their output level: output compares with a
 // pin action in TCTL1/TCTL2 or under OC7M.
 constexpr uint8_t xt_timer_driven_pins(uint8_t tios, uint8_t tctl1, uint8_t tctl2, uint8_t oc7m)
 {
-  const uint8_t actions = uint8_t(xt_pin_actions(tctl2) | xt_pin_actions(tctl1) << 4);
+  const uint8_t actions = uint8_t(xt_pin_action_of.of[tctl2] | xt_pin_action_of.of[tctl1] << 4);
   return uint8_t(tios & (actions | oc7m));
 }
