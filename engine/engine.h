@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/wait_loop.h"
 #include "vehicle/ecu_port.h"
 
 class xt_cpu;
@@ -101,6 +102,7 @@ class NativeEngine final : public EcuPort {
   std::uint64_t next_cycles_callback = 0;  // never reset
   std::uint64_t reply_cycle = 0;           // second byte of the current SCI1 reply; 0 = not yet
   std::uint32_t speed_period = 0;          // last value written to the PT2 period cell
+  WaitLoop wait_loop;                      // forgotten by every reset
 };
 
 // The peripheral block's event sink, bound to an engine: the digest, the

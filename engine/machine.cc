@@ -21,6 +21,7 @@ void NativeEngine::reset_machine()
     memory->set(address, image[address]);
   cpu->reset();
   hw->reference_stepping = reference_stepping;
+  wait_loop = WaitLoop();
   trace.clear();
   serial_replies.clear();
   output_transitions.fill(0);

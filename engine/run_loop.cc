@@ -1,7 +1,8 @@
 // The engine's execute loop: the controller's own step (fast, or exact
 // while the peripheral block asks for reference stepping), the stop rule
-// after every step and the periodic vehicle callback. Nothing is allocated
-// until a stop.
+// after every step and the periodic vehicle callback, and after a backward
+// jump the firmware's wait loop passed in one piece (engine/wait_loop.h).
+// Nothing is allocated until a stop.
 #include <stdexcept>
 #include <string>
 
@@ -33,5 +34,7 @@ void NativeEngine::run_instructions(std::int32_t count)
       next_cycles_callback = block->bus_cycles + cycles_callback_interval;
       on_cycles(block->bus_cycles);
     }
+    if (uc->PC < uc->instPC) [[unlikely]]
+      i += pass_wait_loop(*this, count - 1 - i);
   }
 }

@@ -125,3 +125,44 @@ void xt_boot_hw::clock_advance(uint32_t n)
       reg(xt_reg::CRGFLG) |= locked;
   }
 }
+
+// Counted as clock_advance counts: n cycles make floor((n * m + r) / d)
+// oscillator ticks with the PLL (m = REFDV + 1, d = SYNR + 1, r the
+// remainder), 2n + r without it; split or not, the same ticks and remainder.
+uint64_t xt_clock_quiet_cycles(xt_boot_hw &hw)
+{
+  constexpr uint64_t endless = UINT64_MAX;
+  const xt_clock_state &c = hw.clock;
+  uint64_t ticks = endless;  // oscillator ticks that may still pass
+  const uint8_t rtictl = hw.reg(xt_reg::RTICTL);
+  if (const unsigned e = (rtictl >> 4) & 7) {
+    const uint64_t period = uint64_t((rtictl & 0x0Fu) + 1) << (e + 9);
+    if (c.rti_count >= period)
+      return 0;
+    ticks = period - 1 - c.rti_count;
+  }
+  if (const unsigned rate = cop_rates[hw.reg(xt_reg::COPCTL) & 7]) {
+    const uint64_t limit = uint64_t(1) << rate;
+    if (c.cop_count >= limit)
+      return 0;
+    if (limit - 1 - c.cop_count < ticks)
+      ticks = limit - 1 - c.cop_count;
+  }
+  uint64_t cycles = endless;
+  if (ticks != endless) {
+    if (hw.reg(xt_reg::CLKSEL) & pllsel) {
+      const uint64_t m = (hw.reg(xt_reg::REFDV) & 0x0F) + 1u;
+      const uint64_t d = (hw.reg(xt_reg::SYNR) & 0x3F) + 1u;
+      if (c.oscillator_remainder >= d)
+        return 0;
+      cycles = (ticks * d + d - 1 - c.oscillator_remainder) / m;
+    } else {
+      if (c.oscillator_remainder > ticks)
+        return 0;
+      cycles = (ticks - c.oscillator_remainder) / 2;
+    }
+  }
+  if (c.pll_lock_countdown && (hw.reg(xt_reg::PLLCTL) & pllon) && c.pll_lock_countdown - 1 < cycles)
+    cycles = c.pll_lock_countdown - 1;
+  return cycles;
+}

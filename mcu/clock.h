@@ -21,3 +21,9 @@ struct xt_clock_state
 };
 
 inline constexpr uint32_t xt_pll_lock_cycles = 64;
+
+class xt_boot_hw;
+// Bus cycles the clock generator takes in advances of any split, from now,
+// before its RTI flag can rise, its COP can run out or its PLL lock: at most
+// UINT64_MAX.
+uint64_t xt_clock_quiet_cycles(xt_boot_hw &hw);
