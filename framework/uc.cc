@@ -688,6 +688,60 @@ void cl_uc::count_kind(int kind, uint32_t n, double seconds)
     tk[i]->count(n, seconds);
 }
 
+void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)
+{
+  if (n <= 0 || rounds == 0)
+    return;
+  if (!tick_plan_current())
+    make_tick_plan();
+  constexpr int most = 4;
+  n = n < most ? n : most;
+  uint32_t t[most];
+  double seconds[most];
+  for (int i = 0; i < n; i++) {
+    const int64_t clocks = int64_t(cycles[i]) * clocks_per_cycle();
+    t[i] = uint32_t(clocks);
+    seconds[i] = double(clocks) * xtal_period;
+  }
+  // The kinds count_tickers counts at each tick: 0 always, 1 in an
+  // interrupt, 2 while idle, 3 in power-down.
+  const bool kinds[4] = { true, plan.end[1] != plan.end[0] && in_interrupt(), state == stIDLE,
+                          state != stIDLE && state == stPD };
+  cl_ticker *const *tk = plan.tickers.data();
+  for (int kind = 0; kind < 4; kind++) {
+    if (!kinds[kind])
+      continue;
+    for (int k = kind ? plan.end[kind - 1] : 0; k < plan.end[kind]; k++) {
+      // count()'s sums, the time in a register: the ticks wrap modulo 2^32,
+      // so their sum may be taken at once; the time is added in order.
+      cl_ticker *ticker = tk[k];
+      const bool down = ticker->dir < 0;
+      uint32_t ticks = 0;
+      for (int i = 0; i < n; i++)
+        ticks += t[i];
+      ticks *= uint32_t(rounds);
+      ticker->ticks = down ? ticker->ticks - ticks : ticker->ticks + ticks;
+      // x - s is x + (-s) in every rounding.
+      double step[most];
+      for (int i = 0; i < n; i++)
+        step[i] = down ? -seconds[i] : seconds[i];
+      double time = ticker->time;
+      const auto add = [&]<int count>() {
+        for (uint64_t r = 0; r < rounds; r++)
+          for (int i = 0; i < count; i++)
+            time += step[i];
+      };
+      switch (n) {
+      case 1: add.template operator()<1>(); break;
+      case 2: add.template operator()<2>(); break;
+      case 3: add.template operator()<3>(); break;
+      default: add.template operator()<most>(); break;
+      }
+      ticker->time = time;
+    }
+  }
+}
+
 void cl_uc::tick_opcode(t_mem code)
 {
   const int8_t *tab = cycle_table();
