@@ -52,18 +52,6 @@ bool silent_cell(xt_boot_hw& hw, cl_address_space* memory, std::uint32_t address
   return operators == 1 && hw.flash[xt_flash_block(address)].busy_countdown == 0 && !cell->get_flag(FBRK);
 }
 
-// The tickers as the core ticks an instruction of `count` cycles with
-// `extra` cycles of a taken branch (cl_m68hc12's finish): both in one pass
-// of two counts, or the one that is there.
-void tick_instruction(xt_cpu* uc, int count, int extra)
-{
-  uc->inst_ticks = 0;
-  if (count && extra)
-    uc->tick_twice(count, extra);
-  else if (count | extra)
-    uc->tick(count | extra);
-}
-
 }  // namespace
 
 std::int32_t pass_wait_loop(NativeEngine& engine, std::int32_t left)
@@ -146,10 +134,16 @@ std::int32_t pass_wait_loop(NativeEngine& engine, std::int32_t left)
       uc->cell_CC.count_operators() != 0 || uc->cell_CC.get_flag(RO) || target.get_flag(RO))
     return 0;
 
-  for (std::uint64_t n = 0; n < passes; n++) {
-    tick_instruction(uc, load_cycles, 0);
-    tick_instruction(uc, branch_cycles, taken_branch_extra);
-  }
+  // The core's finish ticks the load's cycles, then the branch's count
+  // and its extra cycles in one pass of two counts, which is two ticks;
+  // a count of 0 is not ticked. inst_ticks keeps the branch's total, as
+  // after the pass before.
+  int ticks[3];
+  int tick_count = 0;
+  for (const int t : { load_cycles, branch_cycles, taken_branch_extra })
+    if (t)
+      ticks[tick_count++] = t;
+  uc->tick_rounds(ticks, tick_count, passes);
   const auto p = std::uint32_t(passes);
   uc->inst_exec += 2 * p;
   uc->fetches += w.pass_fetches * p;

@@ -686,6 +686,51 @@ void cl_uc::make_tick_plan()
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
 }
 
+void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)
+{
+  if (n <= 0 || rounds == 0)
+    return;
+  if (!tick_plan_current())
+    make_tick_plan();
+  constexpr int most = 4;
+  n = n < most ? n : most;
+  uint32_t t[most];
+  double seconds[most];
+  for (int i = 0; i < n; i++) {
+    const int64_t clocks = int64_t(cycles[i]) * clocks_per_cycle();
+    t[i] = uint32_t(clocks);
+    seconds[i] = double(clocks) * xtal_period;
+  }
+  // The plan holds the tickers that count now, whatever their kind.
+  for (cl_ticker *ticker : plan.tickers) {
+    // count()'s sums, the time in a register: the ticks wrap modulo 2^32,
+    // so their sum may be taken at once; the time is added in order.
+    const bool down = ticker->dir < 0;
+    uint32_t ticks = 0;
+    for (int i = 0; i < n; i++)
+      ticks += t[i];
+    ticks *= uint32_t(rounds);
+    ticker->ticks = down ? ticker->ticks - ticks : ticker->ticks + ticks;
+    // x - s is x + (-s) in every rounding.
+    double step[most];
+    for (int i = 0; i < n; i++)
+      step[i] = down ? -seconds[i] : seconds[i];
+    double time = ticker->time;
+    const auto add = [&]<int count>() {
+      for (uint64_t r = 0; r < rounds; r++)
+        for (int i = 0; i < count; i++)
+          time += step[i];
+    };
+    switch (n) {
+    case 1: add.template operator()<1>(); break;
+    case 2: add.template operator()<2>(); break;
+    case 3: add.template operator()<3>(); break;
+    default: add.template operator()<most>(); break;
+    }
+    ticker->time = time;
+  }
+}
+
 void cl_uc::tick_opcode(t_mem code)
 {
   const int8_t *tab = cycle_table();

@@ -402,6 +402,12 @@ public:
     inst_ticks += cycles;
     return 0;
   }
+  // The tickers as `rounds` rounds of the base's tick(cycles[0]), ...,
+  // tick(cycles[n - 1]) count them (n at most 4), inst_ticks left as it is.
+  // Exact, since each ticker counts apart from the others and nothing
+  // between the ticks changes the plan, the state or the interrupt level:
+  // every ticker's sums keep their order.
+  void tick_rounds(const int *cycles, int n, uint64_t rounds);
   virtual const int8_t *cycle_table() { return nullptr; }
   virtual void tick_opcode(t_mem code);
   virtual cl_ticker *ticker_at(int index);
