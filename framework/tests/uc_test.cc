@@ -708,6 +708,44 @@ TEST_F(Run, TickSeesTickerChangesMadeBetweenTicks)
   delete mine;
 }
 
+// The plan's key holds the state and the list changes in one number: a
+// change of either half alone, a state back to an earlier value while the
+// list changed, and power-down, each decide the next tick.
+TEST_F(Run, TickPlanKeySeesTheStateAndTheListApart)
+{
+  cl_uc &u = uc();
+  cl_ticker *idle = new cl_ticker(+1, 2, "idle");
+  cl_ticker *pd = new cl_ticker(+1, 3, "pd");
+  const struct
+  {
+    const char *change;
+    void (*apply)(cl_uc &, cl_ticker *, cl_ticker *);
+    int32_t idle_counted, pd_counted;
+  } steps[] = {
+    { "idle added while running", [](cl_uc &c, cl_ticker *i, cl_ticker *) { c.counters->add(i); }, 0, 0 },
+    { "controller idle", [](cl_uc &c, cl_ticker *, cl_ticker *) { c.state = stIDLE; }, 3, 0 },
+    { "power-down added while idle", [](cl_uc &c, cl_ticker *, cl_ticker *p) { c.counters->add(p); }, 3, 0 },
+    { "controller power-down", [](cl_uc &c, cl_ticker *, cl_ticker *) { c.state = stPD; }, 0, 3 },
+    { "back to idle", [](cl_uc &c, cl_ticker *, cl_ticker *) { c.state = stIDLE; }, 3, 0 },
+    { "idle removed", [](cl_uc &c, cl_ticker *i, cl_ticker *) { c.counters->remove_item(i); }, 0, 0 },
+    { "running again", [](cl_uc &c, cl_ticker *, cl_ticker *) { c.state = stGO; }, 0, 0 },
+    { "idle added back, then idle", [](cl_uc &c, cl_ticker *i, cl_ticker *) { c.counters->add(i); c.state = stIDLE; }, 3, 0 },
+    { "power-down removed", [](cl_uc &c, cl_ticker *, cl_ticker *p) { c.counters->remove_item(p); }, 3, 0 },
+  };
+  for (const auto &s : steps) {
+    s.apply(u, idle, pd);
+    const int32_t idle_before = idle->get_ticks();
+    const int32_t pd_before = pd->get_ticks();
+    u.tick(3);
+    EXPECT_EQ(idle->get_ticks() - idle_before, s.idle_counted) << s.change;
+    EXPECT_EQ(pd->get_ticks() - pd_before, s.pd_counted) << s.change;
+  }
+  u.counters->remove_item(idle);
+  u.state = stGO;
+  delete idle;
+  delete pd;
+}
+
 TEST_F(Run, ZeroCycleOpcodeAdvancesNothing)
 {
   struct zero_table : toy::controller
