@@ -681,6 +681,7 @@ void cl_uc::make_tick_plan()
         plan.tickers.push_back(tk);
     }
   }
+  plan.single = plan.tickers.size() == 1 ? plan.tickers[0] : nullptr;
   plan.list_changes = step_list_changes;
   plan.state = state;
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
