@@ -209,7 +209,7 @@ bool cl_list::insert_at(int index, void *item)
     memmove(items + index + 1, items + index, size_t(count - index) * sizeof(void *));
   items[index] = item;
   count++;
-  changes++;
+  count_change();
   return true;
 }
 
@@ -275,7 +275,7 @@ void cl_list::remove_at(int index)
   if (index + 1 < count)
     memmove(items + index, items + index + 1, size_t(count - index - 1) * sizeof(void *));
   count--;
-  changes++;
+  count_change();
 }
 
 void cl_list::remove_item(void *item)
@@ -299,7 +299,7 @@ void cl_list::free_all()
   while (count > 0) {
     void *item = items[count - 1];
     count--;
-    changes++;
+    count_change();
     free_item(item);
   }
 }

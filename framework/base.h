@@ -123,6 +123,9 @@ public:
   // Number of insertions and removals so far: a reader that keeps something
   // made from the entries can tell that they changed.
   uint32_t changes = 0;
+  // Counts every insertion and removal too while set: the owner of several
+  // lists tells that any of them changed by one number.
+  uint32_t *watch = nullptr;
   // The entries 0 .. count - 1, unchecked; valid until the list changes.
   void *const *item_array() const { return items; }
 
@@ -134,6 +137,13 @@ protected:
   bool room_for_one();
   // Inserts at 0..count; false (nothing stored) when refused.
   bool insert_at(int index, void *item);
+
+  void count_change()
+  {
+    changes++;
+    if (watch)
+      ++*watch;
+  }
 
   void **items;
   int limit;

@@ -53,22 +53,23 @@ uint32_t cl_time_wclk::now() { return uc ? uc->writes : 0; }
 
 // ------------------------------------------------------------- cl_exec_hist
 
-cl_exec_hist::cl_exec_hist(cl_uc *auc) : uc(auc), hist(new entry[ring_size]()), len(ring_size), f(0), t(0)
+cl_exec_hist::cl_exec_hist(cl_uc *auc) : uc(auc), hist(new entry[slots]())
 {
   set_name("exec_hist");
 }
 
 cl_exec_hist::~cl_exec_hist() { delete[] hist; }
 
-int cl_exec_hist::used() { return (f - t + len) % len; }
+int cl_exec_hist::used() { return used_now(); }
 
+// The entries beyond count are given up: the newest count stay.
 void cl_exec_hist::keep(int count)
 {
   if (count < 0)
     count = 0;
-  while (used() > count)
-    t = (t + 1) % len;
-  if (f == t)
+  if (used_now() > count)
+    dropped = added - uint64_t(count);
+  if (used_now() == 0)
     newest = no_entry;
 }
 
@@ -217,10 +218,12 @@ cl_uc::cl_uc(cl_sim *asim)
   memchips = new cl_memory_list(this, "memchips");
   address_spaces = new cl_memory_list(this, "address_spaces");
   hws = new cl_hws();
+  hws->watch = &step_list_changes;
   xtal_option = new cl_xtal_option(this);
   selfjump_option = new cl_stop_selfjump_option(this);
 
   counters = new cl_list(2, 2, "counters");
+  counters->watch = &step_list_changes;
   ticks = new cl_ticker(+1, 0, "time");
   isr_ticks = new cl_ticker(+1, 1, "isr");
   idle_ticks = new cl_ticker(+1, 2, "idle");
@@ -231,6 +234,7 @@ cl_uc::cl_uc(cl_sim *asim)
   add_ticker(halt_ticks, "halt");
 
   it_levels = new cl_list(2, 2, "it levels");
+  it_levels->watch = &step_list_changes;
   it_levels->add(new it_level(-1, 0, 0, nullptr));
   it_sources = new cl_irqs(2, 2);
   st_ops = new cl_list(2, 2, "stack operations");
@@ -659,8 +663,7 @@ void cl_uc::find_ticking_elements()
   for (int i = 0; i < hws->count; i++)
     if (!hws->hw_at(i)->tick_is_empty())
       ticking.elements.push_back(hws->hw_at(i));
-  ticking.list_changes = hws->changes;
-  ticking.list_count = hws->count;
+  ticking.list_changes = step_list_changes;
 }
 
 std::atomic<uint32_t> ticker_setting_changes{ 0 };
@@ -668,24 +671,19 @@ std::atomic<uint32_t> ticker_setting_changes{ 0 };
 void cl_uc::make_tick_plan()
 {
   plan.tickers.clear();
+  const bool applies[4] = { true, in_interrupt(), state == stIDLE, state == stPD };
   for (int kind = 0; kind < 4; kind++) {
+    if (!applies[kind])
+      continue;
     for (int i = 0; i < counters->count; i++) {
       cl_ticker *tk = static_cast<cl_ticker *>(counters->item_array()[i]);
       if (tk && tk->run && tk->type == kind)
         plan.tickers.push_back(tk);
     }
-    plan.end[kind] = int(plan.tickers.size());
   }
-  plan.list_changes = counters->changes;
-  plan.list_count = counters->count;
+  plan.list_changes = step_list_changes;
+  plan.state = state;
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
-}
-
-void cl_uc::count_kind(int kind, uint32_t n, double seconds)
-{
-  cl_ticker *const *tk = plan.tickers.data();
-  for (int i = plan.end[kind - 1]; i < plan.end[kind]; i++)
-    tk[i]->count(n, seconds);
 }
 
 void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)
@@ -703,42 +701,33 @@ void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)
     t[i] = uint32_t(clocks);
     seconds[i] = double(clocks) * xtal_period;
   }
-  // The kinds count_tickers counts at each tick: 0 always, 1 in an
-  // interrupt, 2 while idle, 3 in power-down.
-  const bool kinds[4] = { true, plan.end[1] != plan.end[0] && in_interrupt(), state == stIDLE,
-                          state != stIDLE && state == stPD };
-  cl_ticker *const *tk = plan.tickers.data();
-  for (int kind = 0; kind < 4; kind++) {
-    if (!kinds[kind])
-      continue;
-    for (int k = kind ? plan.end[kind - 1] : 0; k < plan.end[kind]; k++) {
-      // count()'s sums, the time in a register: the ticks wrap modulo 2^32,
-      // so their sum may be taken at once; the time is added in order.
-      cl_ticker *ticker = tk[k];
-      const bool down = ticker->dir < 0;
-      uint32_t ticks = 0;
-      for (int i = 0; i < n; i++)
-        ticks += t[i];
-      ticks *= uint32_t(rounds);
-      ticker->ticks = down ? ticker->ticks - ticks : ticker->ticks + ticks;
-      // x - s is x + (-s) in every rounding.
-      double step[most];
-      for (int i = 0; i < n; i++)
-        step[i] = down ? -seconds[i] : seconds[i];
-      double time = ticker->time;
-      const auto add = [&]<int count>() {
-        for (uint64_t r = 0; r < rounds; r++)
-          for (int i = 0; i < count; i++)
-            time += step[i];
-      };
-      switch (n) {
-      case 1: add.template operator()<1>(); break;
-      case 2: add.template operator()<2>(); break;
-      case 3: add.template operator()<3>(); break;
-      default: add.template operator()<most>(); break;
-      }
-      ticker->time = time;
+  // The plan's tickers are those count_tickers counts at each tick.
+  for (cl_ticker *ticker : plan.tickers) {
+    // count()'s sums, the time in a register: the ticks wrap modulo 2^32,
+    // so their sum may be taken at once; the time is added in order.
+    const bool down = ticker->dir < 0;
+    uint32_t ticks = 0;
+    for (int i = 0; i < n; i++)
+      ticks += t[i];
+    ticks *= uint32_t(rounds);
+    ticker->ticks = down ? ticker->ticks - ticks : ticker->ticks + ticks;
+    // x - s is x + (-s) in every rounding.
+    double step[most];
+    for (int i = 0; i < n; i++)
+      step[i] = down ? -seconds[i] : seconds[i];
+    double time = ticker->time;
+    const auto add = [&]<int count>() {
+      for (uint64_t r = 0; r < rounds; r++)
+        for (int i = 0; i < count; i++)
+          time += step[i];
+    };
+    switch (n) {
+    case 1: add.template operator()<1>(); break;
+    case 2: add.template operator()<2>(); break;
+    case 3: add.template operator()<3>(); break;
+    default: add.template operator()<most>(); break;
     }
+    ticker->time = time;
   }
 }
 

@@ -204,7 +204,7 @@ public:
 class cl_exec_hist final : public cl_base
 {
 public:
-  static constexpr int ring_size = 10001;
+  static constexpr int ring_size = 10001;   // one more than it keeps
 
   explicit cl_exec_hist(cl_uc *auc);
   virtual ~cl_exec_hist();
@@ -212,19 +212,19 @@ public:
   // The PC of the controller, or one more repeat of the newest entry.
   virtual void record();
   // record's work for an address: while it repeats the newest entry, one
-  // compare and one addition.
+  // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
-  virtual int capacity() { return len - 1; }
+  virtual int capacity() { return ring_size - 1; }
   virtual int used();
   virtual uint64_t instructions();
   void print_entries(cl_console_base *con, bool forward, int count);
 
   // Entry i from the oldest (0) to the newest (used() - 1).
-  t_addr addr_at(int i) { return hist[(t + 1 + i) % len].addr; }
-  uint32_t nr_at(int i) { return hist[(t + 1 + i) % len].nr; }
+  t_addr addr_at(int i) { return hist[slot_of(i)].addr; }
+  uint32_t nr_at(int i) { return hist[slot_of(i)].nr; }
 
 private:
   struct entry
@@ -237,12 +237,26 @@ private:
   // has (addresses are 32 bits wide): the repeat test needs no test of the
   // ring being empty.
   static constexpr uint64_t no_entry = UINT64_MAX;
+  // The storage: a power of two above the capacity, so that a new entry's
+  // slot is its number under a mask. Only the last capacity() entries are
+  // kept: older slots are never read.
+  static constexpr uint64_t slots = 16384;
+  static_assert(slots >= ring_size);
+
+  size_t slot_of(int i) const { return size_t(added - uint64_t(used_now()) + 1 + uint64_t(i)) & (slots - 1); }
+  int used_now() const
+  {
+    const uint64_t n = added - dropped;
+    return n < uint64_t(ring_size - 1) ? int(n) : ring_size - 1;
+  }
 
   cl_uc *uc;
   entry *hist;
-  int len;
-  int f;   // newest entry
-  int t;   // just before the oldest entry
+  // Entries made so far (the newest is in slot added & (slots - 1)), and
+  // the number of them given up by keep: the history holds the last
+  // added - dropped of them, at most capacity().
+  uint64_t added = 0;
+  uint64_t dropped = 0;
   uint64_t newest = no_entry;
 };
 
@@ -269,6 +283,25 @@ public:
   explicit cl_error_unknown_code(cl_uc *auc);
   void print(cl_commander_base *commander) override;
   cl_uc *uc;
+};
+
+// The program counter's cell: its write inline while it has no operator,
+// as the cell's own plain path does it (stored unless read-only, under the
+// mask), without choosing the path first.
+class cl_pc_cell final : public cl_cell32
+{
+public:
+  [[gnu::always_inline]] void write_pc(t_mem v)
+  {
+    if (operators && operators[0]) [[unlikely]] {
+      write(v);
+      return;
+    }
+    if (!(flags & RO)) {
+      const uint32_t w = width == 1 ? v : (v & mask);
+      memcpy(data, &w, sizeof w);
+    }
+  }
 };
 
 class cl_uc : public cl_itab
@@ -419,7 +452,7 @@ public:
   // out of line.
   [[gnu::always_inline]] virtual int finish_instruction()
   {
-    PC_cell.write(PC);
+    PC_cell.write_pc(PC);
     tick_hardware(inst_ticks);
     int r = 0;
     if (errors->count | events->count) [[unlikely]]
@@ -540,7 +573,7 @@ public:
   t_addr PC;
   t_addr instPC;          // start address of the current instruction
   t_addr PC_mask;
-  cl_cell32 PC_cell;
+  cl_pc_cell PC_cell;
   bool executing;         // from begin_instruction to the end of finish_instruction
   bool jump_mark;         // a branch onto itself that is no endless loop (no self-jump stop); cleared per instruction
   cl_ticker *ticks, *isr_ticks, *idle_ticks, *halt_ticks;
@@ -593,16 +626,18 @@ protected:
         uc->begin_instruction_fast();
       uc->instPC = uc->PC;
       res = uc->run_instruction();
-      if (res == resINV_INST)
+      if (res == resINV_INST) [[unlikely]]
         uc->PC = uc->instPC;
       if (exact)
         uc->finish_instruction();
       else
         uc->finish_instruction_fast();
-      if (res != resGO && res != resNOT_DONE)
-        return res;
+      if (res != resGO) [[unlikely]] {
+        if (res != resNOT_DONE)
+          return res;
+      }
     }
-    if (exact && res == resGO && uc->PC == uc->instPC && uc->stop_selfjump && !uc->jump_mark)
+    if (exact && uc->PC == uc->instPC && res == resGO && uc->stop_selfjump && !uc->jump_mark) [[unlikely]]
       return resSELFJUMP;
     const int r = uc->select_interrupt();
     return r ? r : res;
@@ -612,63 +647,51 @@ protected:
   // fetch_break_hit while the simulator runs: the break request, then the
   // breakpoint at PC.
   bool fetch_break_at_pc();
-  // The running tickers of "counters" grouped by kind (0-3), so that a tick
-  // counts the kind-0 ones and tests each other kind once. Rebuilt when the
-  // list or a ticker's run flag or kind changed since it was made.
+  // Insertions and removals of the lists a step looks at: "counters", the
+  // interrupt levels and the hardware list (each list counts its changes
+  // here as well), so that a step tells by one number that none changed.
+  uint32_t step_list_changes = 0;
+  // The tickers that count now: the running ones of "counters" whose kind
+  // applies (0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown), in
+  // the order of kinds and then slots. Rebuilt when the list, the interrupt
+  // levels (every change of them passes their list), a ticker's run flag or
+  // kind or the state changed since it was made, so that a tick tests one
+  // key and counts a flat list.
   struct tick_plan
   {
-    std::vector<cl_ticker *> tickers;   // kind 0, then 1, 2 and 3
-    int end[4] = {};                    // end of each kind in tickers
+    std::vector<cl_ticker *> tickers;
     uint32_t list_changes = 0;
-    int list_count = -1;
     uint32_t setting_changes = 0;
+    int state = -1;   // none yet: no state is negative
   };
   bool tick_plan_current() const
   {
-    return plan.list_changes == counters->changes && plan.list_count == counters->count &&
+    return plan.list_changes == step_list_changes && plan.state == state &&
            plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
   }
   void make_tick_plan();
-  // The tickers' share of a tick: n ticks, that many seconds. The kind-0
-  // tickers count inline; the others only while their condition holds.
+  // The tickers' share of a tick: n ticks, that many seconds, for each
+  // ticker that counts now.
   [[gnu::always_inline]] void count_tickers(uint32_t n, double seconds)
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
-    cl_ticker *const *tk = plan.tickers.data();
-    for (int i = 0, end = plan.end[0]; i < end; i++)
-      tk[i]->count(n, seconds);
-    count_other_kinds(n, seconds);
+    for (cl_ticker *tk : plan.tickers)
+      tk->count(n, seconds);
   }
-  // The tickers' share of two ticks in a row, a then b, with the plan and
-  // the conditions looked at once: every ticker counts a, then b, as it does
-  // by two calls of count_tickers. Exact, since the tickers count apart from
-  // each other and nothing between the two calls changes the plan, the
-  // interrupt level or the state.
+  // The tickers' share of two ticks in a row, a then b, with the plan looked
+  // at once: every ticker counts a, then b, as it does by two calls of
+  // count_tickers. Exact, since the tickers count apart from each other and
+  // nothing between the two calls changes the plan's key.
   [[gnu::always_inline]] void count_tickers_twice(uint32_t a, double sa, uint32_t b, double sb)
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
-    cl_ticker *const *tk = plan.tickers.data();
-    for (int i = 0, end = plan.end[0]; i < end; i++) {
-      tk[i]->count(a, sa);
-      tk[i]->count(b, sb);
+    for (cl_ticker *tk : plan.tickers) {
+      tk->count(a, sa);
+      tk->count(b, sb);
     }
-    if (plan.end[3] == plan.end[0])
-      return;
-    count_other_kinds(a, sa);
-    count_other_kinds(b, sb);
   }
-  [[gnu::always_inline]] void count_other_kinds(uint32_t n, double seconds)
-  {
-    if (plan.end[1] != plan.end[0] && in_interrupt())
-      count_kind(1, n, seconds);
-    if (state == stIDLE) [[unlikely]]
-      count_kind(2, n, seconds);
-    else if (state == stPD) [[unlikely]]
-      count_kind(3, n, seconds);
-  }
-  void count_kind(int kind, uint32_t n, double seconds);
   tick_plan plan;
 
   // Whether a switched-on element has a tick of its own. An element whose
@@ -679,7 +702,7 @@ protected:
   // their switches are read every time.
   bool elements_tick()
   {
-    if (ticking.list_changes != hws->changes || ticking.list_count != hws->count) [[unlikely]]
+    if (ticking.list_changes != step_list_changes) [[unlikely]]
       find_ticking_elements();
     for (cl_hw *h : ticking.elements)
       if (h->on)
@@ -689,8 +712,9 @@ protected:
   struct ticking_elements
   {
     std::vector<cl_hw *> elements;   // of the hardware list, with a tick of their own
+    // step_list_changes when they were found; the constructor's lists
+    // change it before any step, so the first step looks them up.
     uint32_t list_changes = 0;
-    int list_count = -1;
   };
   void find_ticking_elements();
   ticking_elements ticking;
@@ -713,15 +737,12 @@ inline void cl_exec_hist::record()
 inline void cl_exec_hist::record_at(t_addr pc)
 {
   if (newest == pc) {
-    hist[f].nr++;
+    hist[added & (slots - 1)].nr++;
     return;
   }
-  if (++f == len)
-    f = 0;
-  if (f == t && ++t == len)
-    t = 0;
-  hist[f].nr = 1;
-  hist[f].addr = pc;
+  entry &e = hist[++added & (slots - 1)];
+  e.nr = 1;
+  e.addr = pc;
   newest = pc;
 }
 

@@ -14,6 +14,7 @@ namespace {
 constexpr char storage_space_name[] = "eeprom";
 constexpr char storage_chip_name[] = "eeprom_chip";
 constexpr char unexpected_register_storage[] = "Unexpected MCU register storage";
+constexpr char unexpected_fixture_storage[] = "Unexpected MCU fixture cell storage";
 
 }  // namespace
 
@@ -32,6 +33,11 @@ int xt_boot_hw::init()
   cl_hw::init();
   for (unsigned i = 0; i < xt_fixture_cell_count; i++)
     fixture[i] = static_cast<uint32_t *>(cfg_chip->get_slot(i));
+  // The model reads the cells by index from the first one's slot.
+  fixture_values = fixture[0];
+  for (unsigned i = 0; i < xt_fixture_cell_count; i++)
+    if (fixture[i] != fixture_values + i)
+      throw std::logic_error(unexpected_fixture_storage);
   make_storage_space();
   take_register_cells();
   take_flash_window();

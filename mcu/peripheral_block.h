@@ -78,6 +78,23 @@
 
 class xt_cpu;
 class cl_address_space;
+
+// The parts of an advance, as bits of the time engine's window_work.
+namespace xt_window_work {
+constexpr uint32_t storage = 1u << 0;
+constexpr uint32_t atd = 1u << 1;
+constexpr uint32_t timer = 1u << 2;
+constexpr uint32_t spi = 1u << 3;
+constexpr uint32_t sci = 1u << 4;
+constexpr uint32_t flash = 1u << 5;
+constexpr uint32_t clock = 1u << 6;
+constexpr uint32_t modulus = 1u << 7;
+constexpr uint32_t pt1 = 1u << 8;   // the generator countdowns a batch lowers
+constexpr uint32_t pt2 = 1u << 9;
+constexpr uint32_t coil = 1u << 10;
+constexpr uint32_t generators = pt1 | pt2 | coil;
+constexpr uint32_t all = ~0u;
+}  // namespace xt_window_work
 class cl_memory_cell;
 
 class xt_boot_hw : public cl_hw
@@ -126,7 +143,7 @@ public:
     reg(offset + 1) = uint8_t(v);
   }
   // Value of a fixture cell; the model reads and updates it directly.
-  uint32_t &cell(unsigned index) { return *fixture[index]; }
+  uint32_t &cell(unsigned index) { return fixture_values[index]; }
 
   // The module read and write hooks of a register, by the map's module field.
   uint8_t module_read(xt_module module, unsigned offset);
@@ -209,19 +226,25 @@ public:
   uint8_t timer_write(unsigned offset, uint8_t value);
   // Captures for the pin levels now, then n cycles of counting. Inline: the
   // exact step runs it every cycle; captures and ticks are out of line.
-  void timer_step(uint32_t n)
+  void timer_step(uint32_t n) { timer_step_at(n, port_t_pins()); }
+  // The same with the port T pins known; true when an edge was seen (a
+  // capture's event sink may have changed anything).
+  bool timer_step_at(uint32_t n, uint8_t pins)
   {
-    const uint8_t pins = port_t_pins();
+    bool edge = false;
     timer.levels_seen = timer.output_levels;
     if (reg(xt_reg::TSCR1) & 0x80) {  // TEN
-      if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]]
+      if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]] {
         timer_capture(pins, edges);
+        edge = true;
+      }
       if (n) {
         if (const uint32_t ticks = timer_prescale(n))
           timer_count(ticks);
       }
     }
     timer.previous_pins = pins;
+    return edge;
   }
   // n cycles through the prescaler: the TCNT ticks they make.
   uint32_t timer_prescale(uint32_t n)
@@ -304,6 +327,7 @@ public:
   std::array<cl_memory_cell *, xt_register_window> reg_cell{};
   uint8_t *registers = nullptr;   // the window's bytes, one after the other
   xt_fixture_slots fixture{};
+  uint32_t *fixture_values = nullptr;  // the slots one after the other: fixture[i] is fixture_values + i
 
   bool model_fault = false;       // sticky halt until the next reset
   bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
@@ -335,11 +359,43 @@ public:
   std::array<xt_flash_block_state, xt_flash_block_count> flash{};
 
 private:
+  template <bool timer_only> bool exact_cycle();
+  bool only_timer_counts();
   void schedule_exactly(uint32_t count);
   void open_window(uint64_t room, bool fixtures);
-  void advance_window(uint32_t n);
+  // The window's advance: the modules of its work only. Nothing in the
+  // window reads the timer or the generator countdowns or is read by them,
+  // so they come after the rest, which keep their order. The flash
+  // registers change only with a completing command, and the batch lowers
+  // the generator countdowns itself. Inline, as it runs after every
+  // instruction: the timer's ticks up to its next overflow or match only
+  // count, and the PT1 countdown of a window with fixtures only drops.
+  void advance_window(uint32_t n)
+  {
+    bus_cycles += n;
+    const uint32_t w = window_work;
+    if (w & ~(xt_window_work::timer | xt_window_work::pt1)) [[unlikely]]
+      advance_window_rest(n, w);
+    if (w & xt_window_work::pt1)
+      generators.pt1_countdown -= n;
+    if (!(w & xt_window_work::timer))
+      return;
+    if (timer.output_levels != timer.levels_seen) [[unlikely]] {
+      window_timer_moved(n);
+      return;
+    }
+    if (const uint32_t ticks = timer_prescale(n)) {
+      if (ticks > window_quiet_ticks) [[unlikely]] {
+        window_timer_count(ticks);
+        return;
+      }
+      window_quiet_ticks -= ticks;
+      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+    }
+  }
   void advance_window_rest(uint32_t n, uint32_t work);
-  void window_timer_ticks(uint32_t ticks);
+  void window_timer_moved(uint32_t n);
+  void window_timer_count(uint32_t ticks);
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();

@@ -68,22 +68,7 @@ bool sci_idle(const xt_sci_state &s)
   return (s.tx_countdown | s.rx_countdown | s.idle_countdown | s.tx_holding_full) == 0 && s.rx_queue.empty();
 }
 
-// The parts of an advance, as bits of window_work.
-namespace work {
-constexpr uint32_t storage = 1u << 0;
-constexpr uint32_t atd = 1u << 1;
-constexpr uint32_t timer = 1u << 2;
-constexpr uint32_t spi = 1u << 3;
-constexpr uint32_t sci = 1u << 4;
-constexpr uint32_t flash = 1u << 5;
-constexpr uint32_t clock = 1u << 6;
-constexpr uint32_t modulus = 1u << 7;
-constexpr uint32_t pt1 = 1u << 8;   // the generator countdowns a batch lowers
-constexpr uint32_t pt2 = 1u << 9;
-constexpr uint32_t coil = 1u << 10;
-constexpr uint32_t generators = pt1 | pt2 | coil;
-constexpr uint32_t all = ~0u;
-}  // namespace work
+namespace work = xt_window_work;
 
 // Cycles until the earliest thing that can happen: an exact step then.
 uint64_t batch_length(xt_boot_hw &hw)
@@ -198,24 +183,61 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
     modulus_advance(n);
 }
 
+// No module but the timer has anything to count: advance_peripherals of one
+// cycle is bus_cycles, the timer step and the flash registers' show only.
+bool xt_boot_hw::only_timer_counts()
+{
+  return !(storage.busy_countdown | atd.running | spi.countdown | flash[0].busy_countdown |
+           flash[1].busy_countdown | modulus.running) &&
+         sci_idle(sci[0]) && sci_idle(sci[1]) && !clock_counts();
+}
+
 // One bus cycle with the generators and the output detection; inline, as
 // the reference path runs one per cycle. The PT2 toggle does nothing while
 // cell 36 is 0, and the output detection nothing while the pins of ports A,
 // P and T equal the last seen ones and no coil acknowledgement counts down
 // (it would only store the same levels again), so both are called only
-// otherwise.
-[[gnu::always_inline]] inline void xt_boot_hw::exact_step()
+// otherwise. True when the step saw an edge, a generator ran or the output
+// detection was called: an event's sink may then have changed anything.
+//
+// timer_only: the step before, in the same run of steps with nothing in
+// between, saw nothing of that kind, and after it only the timer counted.
+// Then, as only events' sinks and register writes start a module or change
+// a pin of port A or P, every other module still has nothing to count, the
+// flash registers already show the selected block, the port A and P pins
+// are the ones the output detection last saw, and the port T pins are too
+// (after every exact step the last seen levels are the pins: the detection
+// ends reading them, or was skipped because they were).
+template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_cycle()
 {
-  advance_peripherals(1);
-  if (cell(xt_cell::pt1_run) && generators.pt1_countdown && --generators.pt1_countdown == 0) [[unlikely]]
+  xt_pulse_generators &g = generators;
+  bool acted;
+  if (timer_only) {
+    bus_cycles++;
+    acted = timer_step_at(1, g.last_port_t);
+  } else {
+    advance_peripherals(1);
+    acted = false;
+  }
+  if (cell(xt_cell::pt1_run) && g.pt1_countdown && --g.pt1_countdown == 0) [[unlikely]] {
     pt1_pulse_toggle();
-  if (cell(xt_cell::pt2_period)) [[unlikely]]
+    acted = true;
+  }
+  if (cell(xt_cell::pt2_period)) [[unlikely]] {
     pt2_speed_toggle();
-  const xt_pulse_generators &g = generators;
-  if ((uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p) |
-       uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown) != 0) [[unlikely]]
+    acted = true;
+  }
+  uint32_t seen = uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown;
+  if (!timer_only)
+    seen |= uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p);
+  if (seen) [[unlikely]] {
     detect_output_changes();
+    acted = true;
+  }
+  return acted;
 }
+
+void xt_boot_hw::exact_step() { exact_cycle<false>(); }
 
 int xt_boot_hw::tick(int cycles)
 {
@@ -287,14 +309,22 @@ void xt_boot_hw::schedule_exactly(uint32_t count)
 // the block is off or faulted the remaining ticks do nothing.
 void xt_boot_hw::tick_cycles(uint32_t cycles)
 {
+  // The cycles of one call follow each other with nothing in between, so
+  // exact_cycle's timer_only holds from one to the next (never across calls:
+  // the controller runs between them).
+  bool timer_only = false;
   for (; cycles; cycles--) {
     if (!on || model_fault)
       return;
     if (reference_stepping && fixtures_active()) {
       batch_room = 0;
-      exact_step();
+      if (timer_only)
+        timer_only = !exact_cycle<true>();
+      else
+        timer_only = !exact_cycle<false>() && only_timer_counts();
     } else {
       schedule_peripherals(1);
+      timer_only = false;
     }
   }
 }
@@ -306,39 +336,17 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   window_quiet_ticks = (window_work & work::timer) ? timer_quiet_ticks() : 0;
 }
 
-// The window's advance: the modules of its work only. Nothing in the window
-// reads the timer or the generator countdowns or is read by them, so they
-// come after the rest, which keep their order. The flash registers change
-// only with a completing command, and the batch lowers the generator
-// countdowns itself.
-void xt_boot_hw::advance_window(uint32_t n)
+// The window's timer after its output levels moved since its last step (the
+// port T pins may show them): a full timer step.
+void xt_boot_hw::window_timer_moved(uint32_t n)
 {
-  bus_cycles += n;
-  const uint32_t w = window_work;
-  if (w & ~(work::timer | work::pt1))
-    advance_window_rest(n, w);
-  if (w & work::pt1)
-    generators.pt1_countdown -= n;
-  if (!(w & work::timer))
-    return;
-  if (timer.output_levels != timer.levels_seen) [[unlikely]] {
-    timer_step(n);
-    window_quiet_ticks = timer_quiet_ticks();
-    return;
-  }
-  if (const uint32_t ticks = timer_prescale(n))
-    window_timer_ticks(ticks);
+  timer_step(n);
+  window_quiet_ticks = timer_quiet_ticks();
 }
 
-// The timer's ticks inside the window: up to its next overflow or match
-// they only count.
-void xt_boot_hw::window_timer_ticks(uint32_t ticks)
+// The window's timer ticks that reach an overflow or a match.
+void xt_boot_hw::window_timer_count(uint32_t ticks)
 {
-  if (ticks <= window_quiet_ticks) {
-    window_quiet_ticks -= ticks;
-    set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
-    return;
-  }
   timer_count(ticks);
   window_quiet_ticks = timer_quiet_ticks();
 }

@@ -186,4 +186,26 @@ TEST_P(TimingPathTest, PllLocksSixtyFourCyclesAfterAChange)
   EXPECT_TRUE(events.empty());
 }
 
+// The bus-cycle fraction the PLL leaves is used up by the first cycle after
+// the PLL is deselected, even with the RTI, the COP and the lock idle: a
+// later RTI period counts from a whole tick.
+TEST_P(TimingPathTest, APllFractionLeftIsUsedUpWithEverythingElseIdle)
+{
+  hw->cfg_put(xt_cell::event_trace, 1);
+  write_inside(xt_reg::SYNR, 0x02);     // three bus cycles a tick
+  write_inside(xt_reg::REFDV, 0x00);
+  write_inside(xt_reg::CLKSEL, 0x80);
+  run_cycles(65, 5);                    // locked after 64; 65 = 21 * 3 + 2
+  EXPECT_EQ(hw->clock.pll_lock_countdown, 0u);
+  EXPECT_EQ(hw->clock.oscillator_remainder, 2u);
+  write_inside(xt_reg::CLKSEL, 0x00);
+  run_cycles(1, 1);
+  EXPECT_EQ(hw->clock.oscillator_remainder, 0u);
+  write_inside(xt_reg::RTICTL, 0x10);   // 1024 ticks: 512 bus cycles
+  run_cycles(511, 7);
+  EXPECT_EQ(hw->reg(xt_reg::CRGFLG) & 0x80, 0);
+  run_cycles(1, 1);
+  EXPECT_EQ(hw->reg(xt_reg::CRGFLG) & 0x80, 0x80);
+}
+
 }  // namespace

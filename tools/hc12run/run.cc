@@ -13,14 +13,13 @@
 
 namespace {
 
-// The counts stay in locals until the run ends; the until test costs
-// nothing without --until. On a controller of static type C whose step is
-// final the step's operations are called directly.
-template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
+// The counts stay in locals until the run ends; the until test is compiled
+// in only for a run with --until. On a controller of static type C whose step
+// is final the step's operations are called directly.
+template <bool until, class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
 {
   hc12run_result result;
   const uint64_t max_instructions = limits.max_instructions;
-  const bool until = limits.until;
   const t_addr until_address = limits.until_address;
   uint64_t until_hits = 0;
   uint64_t instructions = 0;
@@ -41,12 +40,14 @@ template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits
     const uint32_t now = uc.tick_count();
     cycles += uint32_t(now - ticks);
     ticks = now;
-    if (stop > 99) {
+    // The common step goes on with PC elsewhere: one test of each.
+    if (stop == resGO) [[likely]] {
+      if (uc.PC == uc.instPC && uc.state == stGO && !uc.jump_mark) [[unlikely]] {
+        result.end = hc12run_end::self_jump;
+        break;
+      }
+    } else if (stop > 99) {
       result.end = hc12run_end::stop;
-      break;
-    }
-    if (stop == resGO && uc.state == stGO && uc.PC == uc.instPC && !uc.jump_mark) {
-      result.end = hc12run_end::self_jump;
       break;
     }
   }
@@ -54,6 +55,11 @@ template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits
   result.instructions = instructions;
   result.cycles = cycles;
   return result;
+}
+
+template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
+{
+  return limits.until ? execute_on<true>(uc, limits) : execute_on<false>(uc, limits);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ public:
   // Final, so that the step's hardware tick is called directly.
   void tick_hardware(int cycles) final { cl_uc::tick_hardware(cycles); }
   void hardware_ticked(int) final {}
-  int do_instruction() final
+  // Inline, so that the run loop keeps its counts in registers across steps.
+  [[gnu::always_inline]] int do_instruction() final
   {
     record_pc();
     return instruction_step<true>(this);

@@ -229,4 +229,149 @@ TEST(Hc12runStep, TheTraceWordSetBetweenRunsTracesFromTheNextStep)
   rmdir(dir.c_str());
 }
 
+
+// Tickers changed between two steps, as a command does while the program
+// runs: each change counts from the next step on, the interrupt level
+// included (entered and left through the level list).
+TEST(Hc12runStep, TickersChangedBetweenStepsCountFromTheNextStep)
+{
+  hc12run_controller uc;
+  uc.init();
+  for (t_addr a = 0x1000; a < 0x1020; a++)
+    uc.rom()->set(a, 0xA7);   // NOP
+  uc.PC = 0x1000;
+  ASSERT_EQ(uc.do_instruction(), resGO);
+  cl_ticker *mine = new cl_ticker(+1, 0, "mine");
+  const struct
+  {
+    const char *change;
+    void (*apply)(cl_uc &, cl_ticker *);
+    bool counts;   // in the step after the change
+  } steps[] = {
+    { "added", [](cl_uc &c, cl_ticker *t) { c.add_ticker(t, "mine"); }, true },
+    { "stopped", [](cl_uc &, cl_ticker *t) { t->run = false; }, false },
+    { "started", [](cl_uc &, cl_ticker *t) { t->run = true; }, true },
+    { "kind isr", [](cl_uc &, cl_ticker *t) { t->type = 1; }, false },
+    { "interrupt entered", [](cl_uc &c, cl_ticker *) { c.it_levels->add_first(new it_level(0, 0, c.PC, nullptr)); },
+      true },
+    { "interrupt left",
+      [](cl_uc &c, cl_ticker *) {
+        delete static_cast<it_level *>(c.it_levels->at(0));
+        c.it_levels->remove_at(0);
+      },
+      false },
+    { "kind always", [](cl_uc &, cl_ticker *t) { t->type = 0; }, true },
+    { "removed through the list", [](cl_uc &c, cl_ticker *t) { c.counters->remove_item(t); }, false },
+  };
+  for (const auto &s : steps) {
+    s.apply(uc, mine);
+    const uint32_t ticks = mine->ticks, time_ticks = uc.tick_count();
+    const double seconds = mine->time;
+    ASSERT_EQ(uc.do_instruction(), resGO) << s.change;
+    const uint32_t cycles = uc.tick_count() - time_ticks;
+    ASSERT_EQ(cycles, 1u) << s.change;
+    EXPECT_EQ(mine->ticks - ticks, s.counts ? cycles : 0u) << s.change;
+    EXPECT_EQ(mine->time, s.counts ? seconds + double(cycles) * uc.xtal_period : seconds) << s.change;
+  }
+  delete mine;
+}
+
+// The history's storage is larger than what it keeps and is reused round
+// and round: far beyond it, and after keeping fewer entries, the entries
+// and repeat counts still follow the record rule.
+TEST(Hc12runStep, HistoryFarBeyondItsStorageFollowsTheRecordRule)
+{
+  hc12run_controller uc;
+  uc.init();
+  cl_exec_hist *h = uc.hist;
+  history_model kept;
+  std::vector<std::pair<t_addr, uint32_t>> &model = kept.entries;
+  auto record = [&](t_addr pc) {
+    h->record_at(pc);
+    kept.record(pc);
+  };
+  auto keep = [&](int n) {
+    h->keep(n);
+    while (model.size() > size_t(n))
+      model.erase(model.begin());
+  };
+  auto check = [&](const char *at) {
+    ASSERT_EQ(h->used(), int(model.size())) << at;
+    uint64_t total = 0;
+    for (int i = 0; i < h->used(); i++) {
+      ASSERT_EQ(h->addr_at(i), model[size_t(i)].first) << at << " " << i;
+      ASSERT_EQ(h->nr_at(i), model[size_t(i)].second) << at << " " << i;
+      total += model[size_t(i)].second;
+    }
+    EXPECT_EQ(h->instructions(), total) << at;
+  };
+  // Runs of one to three repeats of each address; the address space wraps.
+  for (uint32_t i = 0; i < 40000; i++) {
+    for (uint32_t r = 0; r <= i % 3; r++)
+      record(t_addr(i * 7) & 0xFFFF);
+    if (i == 17000) {
+      check("before keeping 5");
+      keep(5);
+      check("after keeping 5");
+    }
+    if (i == 30000) {
+      keep(0);
+      record(t_addr(i * 7) & 0xFFFF);   // the same address starts a new entry
+      check("after emptying");
+    }
+  }
+  check("at the end");
+  keep(20000);
+  check("after keeping more than it holds");
+}
+
+// The step writes PC back through its cell as the cell's own write does:
+// under the cell's mask, not at all while it is read-only, through its
+// operators when it has some.
+TEST(Hc12runStep, PcWriteBackFollowsTheCellsWrite)
+{
+  struct or_high : cl_memory_operator
+  {
+    using cl_memory_operator::cl_memory_operator;
+    t_mem write(t_mem v) override { return v | 0x8000; }
+  };
+  const struct
+  {
+    const char *name;
+    t_mem mask;
+    bool read_only;
+    bool op;
+  } cases[] = {
+    { "plain", 0xFFFFFFFF, false, false },
+    { "masked", 0x0FFF, false, false },
+    { "read-only", 0xFFFFFFFF, true, false },
+    { "read-only and masked", 0x0FFF, true, false },
+    { "operator", 0xFFFFFFFF, false, true },
+    { "operator and masked", 0x0FFF, false, true },
+  };
+  for (const auto &c : cases) {
+    hc12run_controller uc;
+    uc.init();
+    uc.rom()->set(0x1000, 0xA7);   // NOP
+    uc.PC = 0x1000;
+    uint32_t stored = 0x1001;      // PC after the fetch
+    cl_cell32 reference;
+    reference.decode_ptr(&stored);
+    for (cl_memory_cell *cell : { static_cast<cl_memory_cell *>(&uc.PC_cell), static_cast<cl_memory_cell *>(&reference) }) {
+      cell->set_mask(c.mask);
+      cell->set_flag(RO, c.read_only);
+      if (c.op)
+        cell->append_operator(new or_high(cell));
+    }
+    reference.write(0x1001);
+    ASSERT_EQ(uc.do_instruction(), resGO) << c.name;
+    EXPECT_EQ(uc.PC, stored) << c.name;
+    if (c.op) {
+      cl_memory_operator *op = reference.get_operators()[0];
+      reference.remove_operator(op);
+      delete op;
+    }
+  }
+}
+
 }  // namespace
