@@ -314,10 +314,13 @@ private:
     const int extra = extra_cycles;
     cycle_code = 0;
     extra_cycles = 0;
-    if (count && extra)
+    if (!extra) [[likely]] {
+      if (count)
+        tick(count);
+    } else if (count)
       tick_twice(count, extra);
-    else if (count | extra)
-      tick(count | extra);
+    else
+      tick(extra);
   }
 
   cl_12wrap *wrap;

@@ -51,17 +51,9 @@ namespace {
 // Inline (cpu/hc12_operands.h): the same fetches, reads and counts as the
 // core's operand operations.
 [[gnu::always_inline]] inline t_mem immediate8(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
-[[gnu::always_inline]] inline t_mem direct8(cl_m68hc12 *uc)
-{
-  uc->reads++;
-  return m6800_direct_cell(uc)->read() & 0xFF;
-}
+[[gnu::always_inline]] inline t_mem direct8(cl_m68hc12 *uc) { return m6800_direct_byte(uc) & 0xFF; }
 [[gnu::always_inline]] inline t_mem indexed8(cl_m68hc12 *uc) { return hc12_indexed_read8(uc) & 0xFF; }
-[[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc)
-{
-  uc->reads++;
-  return m6800_extended_cell(uc)->read() & 0xFF;
-}
+[[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc) { return m6800_extended_byte(uc) & 0xFF; }
 
 [[gnu::always_inline]] inline t_mem immediate16(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
 [[gnu::always_inline]] inline t_mem direct16(cl_m68hc12 *uc) { return m6800_direct_word(uc); }
@@ -71,9 +63,10 @@ namespace {
 }  // namespace
 
 // One handler: its opcode's digits, how it gets the operand and the call,
-// which sees the controller `uc` and the operand `m`.
+// which sees the controller `uc` and the operand `m`. Flattened: the cell
+// accesses and the operation inline into the handler.
 #define HC12_MODE_HANDLER(high, low, operand, call)                                              \
-  int hc12_op_##high##low(cl_m68hc12 *uc, t_mem)                                              \
+  [[gnu::flatten]] int hc12_op_##high##low(cl_m68hc12 *uc, t_mem)                                            \
   {                                                                                           \
     const t_mem m = operand(uc);                                                              \
     return call;                                                                              \
@@ -144,12 +137,12 @@ HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
     return uc->store8(cell, value);                                                           \
   }
 #define HC12_STORE16(low, value)                                                                \
-  int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
+  [[gnu::flatten]] int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                  \
   {                                                                                           \
     const t_addr at = hc12_indexed_ea(uc);                                                       \
     return uc->store16(at, value);                                                            \
   }                                                                                           \
-  int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
+  [[gnu::flatten]] int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                  \
   {                                                                                           \
     const t_addr at = immediate16(uc);                                                        \
     return uc->store16(at, value);                                                            \

@@ -260,10 +260,17 @@ cl_memory_cell *cl_m6800::memory_cell_rmw(int mode)
 
 t_mem cl_m6800::byte_operand(int mode)
 {
-  if (mode == 0)
+  switch (mode) {
+  case 0:
     return fetch();
-  reads++;
-  return memory_cell(mode)->read();
+  case 1:
+    return m6800_direct_byte(this);
+  case 2:
+    reads++;
+    return indexed_cell()->read();
+  default:
+    return m6800_extended_byte(this);
+  }
 }
 
 t_mem cl_m6800::word_operand(int mode)

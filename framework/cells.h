@@ -191,6 +191,7 @@ public:
   // that is always 0 for a cell without operators; null when read needs the
   // cell), and whether write is the plain store of the byte.
   const uint32_t *direct_read_guard() const;
+  bool byte_storage() const { return access == cell_access::u8; }
   bool direct_write() const;
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);

@@ -251,7 +251,7 @@ cl_address_space::cl_address_space(const char *aname, t_addr astart, t_addr asiz
   page_count = t_addr((uint64_t(size) + direct_page_mask) >> direct_page_bits);
   pages = new direct_page[page_count ? page_count : 1];
   for (t_addr n = 0; n < page_count; n++)
-    pages[n] = { &page_stale, nullptr, nullptr };
+    pages[n] = { &page_stale, 0, 0, 0 };
   pages_generation = cell_generation.load(std::memory_order_relaxed);
   cell_block = static_cast<unsigned char *>(
     ::operator new(size_t(size ? size : 1) * sizeof(cl_cell8), std::align_val_t(alignof(cl_cell8))));
@@ -315,7 +315,7 @@ void cl_address_space::refresh_page(t_addr i)
   const uint32_t now = cell_generation.load(std::memory_order_relaxed);
   if (pages_generation != now) {
     for (t_addr n = 0; n < page_count; n++)
-      pages[n] = { &page_stale, nullptr, nullptr };
+      pages[n] = { &page_stale, 0, 0, 0 };
     pages_generation = now;
   }
   const t_addr page = i >> direct_page_bits;
@@ -324,12 +324,13 @@ void cl_address_space::refresh_page(t_addr i)
 }
 
 // A page is served from the table when its cells are byte cells over one
-// run of bytes in address order, each plain or guarded, all guarded ones by
-// the same word; its writes only when every cell is plain and writable.
+// run of bytes in address order: get whatever their operators, read when
+// each is plain or guarded, all guarded ones by the same word, and write
+// when every cell is plain and writable.
 void cl_address_space::look_at_page(t_addr page)
 {
   direct_page &p = pages[page];
-  p = { &page_closed, nullptr, nullptr };
+  p = { &page_closed, 0, 0, 0 };
   if (!cells_made)
     return;
   const t_addr first = page << direct_page_bits;
@@ -337,15 +338,18 @@ void cl_address_space::look_at_page(t_addr page)
   uint8_t *bytes = static_cast<uint8_t *>(cell_at(first)->get_data());
   const uint32_t *guard = nullptr;
   const uint32_t *plain = nullptr;
+  bool readable = true;
   bool writable = true;
   for (t_addr k = 0; k < count; k++) {
     cl_memory_cell *c = cell_at(first + k);
-    const uint32_t *g = c->direct_read_guard();
-    if (!g || c->get_data() != bytes + k)
+    if (!c->byte_storage() || c->get_data() != bytes + k)
       return;
-    if (c->get_operators() && c->get_operators()[0]) {
+    const uint32_t *g = c->direct_read_guard();
+    if (!g)
+      readable = false;
+    else if (c->get_operators() && c->get_operators()[0]) {
       if (guard && g != guard)
-        return;
+        readable = false;
       guard = g;
       writable = false;
     } else {
@@ -353,9 +357,13 @@ void cl_address_space::look_at_page(t_addr page)
       writable = writable && c->direct_write();
     }
   }
+  const uintptr_t base = reinterpret_cast<uintptr_t>(bytes) - first;
+  p.get_base = base;
+  if (!readable)
+    return;
   p.read_guard = guard ? guard : plain;
-  p.bytes = bytes;
-  p.write_bytes = writable ? bytes : nullptr;
+  p.read_base = base;
+  p.write_base = writable ? base : 0;
 }
 
 // Once refreshed, the page is not stale: the inline access serves it.
@@ -369,6 +377,12 @@ t_mem cl_address_space::write_refreshed(t_addr i, t_mem val)
 {
   refresh_page(i);
   return write(start_address + i, val);
+}
+
+t_mem cl_address_space::get_refreshed(t_addr i)
+{
+  refresh_page(i);
+  return get(start_address + i);
 }
 
 int cl_address_space::init()

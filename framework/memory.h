@@ -219,7 +219,7 @@ public:
       if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
         const direct_page &p = pages[i >> direct_page_bits];
         if (!*p.read_guard)
-          return p.bytes[i & direct_page_mask];
+          return *reinterpret_cast<const uint8_t *>(p.read_base + i);
         if (p.read_guard != &page_stale)
           return cell_at(i)->read();
       }
@@ -229,11 +229,21 @@ public:
     return dummy->read();
   }
   t_mem read_skip(t_addr addr, int hw_kind) override;
+  // A page of cells that all keep their byte in one run of storage gets it
+  // from there, whatever operators they have: the cell's get.
   [[gnu::always_inline]] t_mem get(t_addr addr) override
   {
     t_addr i = addr - start_address;
-    if (i < size)
-      return cell_at(i)->get();
+    if (i < size) {
+      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+        const direct_page &p = pages[i >> direct_page_bits];
+        if (p.get_base)
+          return *reinterpret_cast<const uint8_t *>(p.get_base + i);
+        if (p.read_guard != &page_stale)
+          return cell_at(i)->get();
+      }
+      return get_refreshed(i);
+    }
     report_invalid_address(addr);
     return dummy->get();
   }
@@ -245,8 +255,8 @@ public:
     if (i < size) {
       if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
         const direct_page &p = pages[i >> direct_page_bits];
-        if (p.write_bytes) {
-          p.write_bytes[i & direct_page_mask] = uint8_t(val);
+        if (p.write_base) {
+          *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
           return uint8_t(val);
         }
         if (p.read_guard != &page_stale)
@@ -321,11 +331,14 @@ private:
   // The page table: one entry per 256 cells.
   static constexpr unsigned direct_page_bits = 8;
   static constexpr t_addr direct_page_mask = (t_addr(1) << direct_page_bits) - 1;
+  // The bases are the storage's address less the page's first cell index:
+  // cell index i is at base + i.
   struct direct_page
   {
-    const uint32_t *read_guard;   // reads load bytes[] while *read_guard is 0
-    uint8_t *bytes;               // the storage of the page's first cell
-    uint8_t *write_bytes;         // bytes when writes store in place, else null
+    const uint32_t *read_guard;   // reads load from read_base while *read_guard is 0
+    uintptr_t read_base;
+    uintptr_t write_base;         // 0: writes pass the cells
+    uintptr_t get_base;           // 0: get passes the cells
   };
   // Guards of the pages that are served by their cells: until a cell of the
   // space changes (closed), or until the page is looked at again (stale).
@@ -337,6 +350,7 @@ private:
   void look_at_page(t_addr page);
   t_mem read_refreshed(t_addr i);
   t_mem write_refreshed(t_addr i, t_mem val);
+  t_mem get_refreshed(t_addr i);
 
   direct_page *pages;
   t_addr page_count;

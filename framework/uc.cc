@@ -681,6 +681,7 @@ void cl_uc::make_tick_plan()
         plan.tickers.push_back(tk);
     }
   }
+  plan.single = plan.tickers.size() == 1 ? plan.tickers[0] : nullptr;
   plan.list_changes = step_list_changes;
   plan.state = state;
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
@@ -701,7 +702,7 @@ void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)
     t[i] = uint32_t(clocks);
     seconds[i] = double(clocks) * xtal_period;
   }
-  // The plan's tickers are those count_tickers counts at each tick.
+  // The plan holds the tickers that count now, whatever their kind.
   for (cl_ticker *ticker : plan.tickers) {
     // count()'s sums, the time in a register: the ticks wrap modulo 2^32,
     // so their sum may be taken at once; the time is added in order.

@@ -660,6 +660,7 @@ protected:
   struct tick_plan
   {
     std::vector<cl_ticker *> tickers;
+    cl_ticker *single = nullptr;   // the one ticker when there is exactly one
     uint32_t list_changes = 0;
     uint32_t setting_changes = 0;
     int state = -1;   // none yet: no state is negative
@@ -676,6 +677,10 @@ protected:
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
+    if (cl_ticker *tk = plan.single) [[likely]] {
+      tk->count(n, seconds);
+      return;
+    }
     for (cl_ticker *tk : plan.tickers)
       tk->count(n, seconds);
   }

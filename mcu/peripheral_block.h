@@ -189,7 +189,9 @@ public:
     schedule_exactly(count);
   }
   // Every module advanced by n cycles with no observation between them.
-  void advance_peripherals(uint32_t n);
+  // True when a module other than the timer was advanced or the timer saw
+  // an edge (time_engine.cc).
+  bool advance_peripherals(uint32_t n);
   // A countdown, a pin or a fixture may have changed outside the time
   // engine: it looks again at its next call.
   void reschedule()
@@ -360,7 +362,6 @@ public:
 
 private:
   template <bool timer_only> bool exact_cycle();
-  bool only_timer_counts();
   void schedule_exactly(uint32_t count);
   void open_window(uint64_t room, bool fixtures);
   // The window's advance: the modules of its work only. Nothing in the

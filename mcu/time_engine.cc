@@ -161,35 +161,46 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
 // Every module by n cycles, each skipped at the cost of a test while it has
 // nothing to count (the clock generator too: clock_counts false means its
 // advance changes nothing). Inline: the reference path calls it every cycle.
-[[gnu::always_inline]] inline void xt_boot_hw::advance_peripherals(uint32_t n)
+// True when a module other than the timer was advanced or the timer saw an
+// edge (a capture's event sink may have changed anything); false: no other
+// module had anything to count, and none has now.
+[[gnu::always_inline]] inline bool xt_boot_hw::advance_peripherals(uint32_t n)
 {
+  bool others = false;
   bus_cycles += n;
   const uint32_t storage_busy = storage.busy_countdown;
-  if (storage.busy_countdown)
+  if (storage.busy_countdown) [[unlikely]] {
     storage.busy_countdown = less_by(storage.busy_countdown, n);
-  if (atd.running)
+    others = true;
+  }
+  if (atd.running) [[unlikely]] {
     atd_advance(n);
-  timer_step(n);
-  if (spi.countdown)
+    others = true;
+  }
+  if (timer_step_at(n, port_t_pins())) [[unlikely]]
+    others = true;
+  if (spi.countdown) [[unlikely]] {
     spi_advance(n, storage_busy);
-  if (!sci_idle(sci[0]) || !sci_idle(sci[1]))
+    others = true;
+  }
+  if (!sci_idle(sci[0]) || !sci_idle(sci[1])) [[unlikely]] {
     sci_advance(n);
-  if (flash[0].busy_countdown | flash[1].busy_countdown)
+    others = true;
+  }
+  if (flash[0].busy_countdown | flash[1].busy_countdown) [[unlikely]] {
     flash_advance(n);
+    others = true;
+  }
   flash_show_selected();
-  if (clock_counts())
+  if (clock_counts()) [[unlikely]] {
     clock_advance(n);
-  if (modulus.running)
+    others = true;
+  }
+  if (modulus.running) [[unlikely]] {
     modulus_advance(n);
-}
-
-// No module but the timer has anything to count: advance_peripherals of one
-// cycle is bus_cycles, the timer step and the flash registers' show only.
-bool xt_boot_hw::only_timer_counts()
-{
-  return !(storage.busy_countdown | atd.running | spi.countdown | flash[0].busy_countdown |
-           flash[1].busy_countdown | modulus.running) &&
-         sci_idle(sci[0]) && sci_idle(sci[1]) && !clock_counts();
+    others = true;
+  }
+  return others;
 }
 
 // One bus cycle with the generators and the output detection; inline, as
@@ -216,8 +227,7 @@ template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_
     bus_cycles++;
     acted = timer_step_at(1, g.last_port_t);
   } else {
-    advance_peripherals(1);
-    acted = false;
+    acted = advance_peripherals(1);
   }
   if (cell(xt_cell::pt1_run) && g.pt1_countdown && --g.pt1_countdown == 0) [[unlikely]] {
     pt1_pulse_toggle();
@@ -318,10 +328,7 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
       return;
     if (reference_stepping && fixtures_active()) {
       batch_room = 0;
-      if (timer_only)
-        timer_only = !exact_cycle<true>();
-      else
-        timer_only = !exact_cycle<false>() && only_timer_counts();
+      timer_only = timer_only ? !exact_cycle<true>() : !exact_cycle<false>();
     } else {
       schedule_peripherals(1);
       timer_only = false;

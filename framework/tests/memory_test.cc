@@ -139,6 +139,8 @@ TEST(Memory, AccessByAddressFollowsEveryChangeOfACell)
   EXPECT_EQ(s->write(0x11, 5), 6u);
   EXPECT_EQ(s->read(0x11), 6u);
   EXPECT_EQ(op->reads, 1);
+  EXPECT_EQ(s->get(0x11), 6u);   // get passes no operator
+  EXPECT_EQ(op->reads, 1);
   EXPECT_EQ(s->read(0x12), 0u);   // the rest of the page as before
   c->remove_operator(op);
   delete op;
@@ -157,6 +159,7 @@ TEST(Memory, AccessByAddressFollowsEveryChangeOfACell)
 
   m.chip->set(0x300, 0x77);
   s->decode_cell(0x15, m.chip, 0x300);
+  EXPECT_EQ(s->get(0x15), 0x77u);
   EXPECT_EQ(s->read(0x15), 0x77u);
   EXPECT_EQ(s->write(0x15, 0x66), 0x66u);
   EXPECT_EQ(m.chip->get(0x300), 0x66u);
@@ -164,6 +167,7 @@ TEST(Memory, AccessByAddressFollowsEveryChangeOfACell)
 
   s->undecode_cell(0x16);
   EXPECT_EQ(s->read(0x16), s->get_cell(0x16)->get());
+  EXPECT_EQ(s->get(0x16), s->get_cell(0x16)->get());
   s->write(0x16, 0x42);
   EXPECT_EQ(m.chip->get(0x16), 0u);
   EXPECT_EQ(s->read(0x10), 0x34u);

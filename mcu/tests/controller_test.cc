@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/vars.h"
 #include "mcu/tests/da660_fixture.h"
@@ -94,6 +95,93 @@ TEST_F(Da660Test, AnInstructionsCyclesReachTheBlockAfterIt)
   EXPECT_EQ(uc->do_instruction(), 0);
   EXPECT_EQ(uc->do_instruction(), 0);
   EXPECT_EQ(hw->bus_cycles, 10u);
+}
+
+// Pin changes an event's sink makes inside an instruction's cycles are seen
+// at once, within the same instruction too, on both paths: each PT1 edge
+// makes the sink toggle PT0, captured in the same cycle (the generator's
+// zero-cycle timer step), and that capture makes it toggle PT4, captured in
+// the next cycle, whose capture makes it queue a byte for SCI0: counted by
+// SCI0 from that cycle on, received when the frame of 160 cycles ends (the
+// sink reads it at once, so none overruns). IDIVS takes 12 of the loop's 15 cycles, so
+// the edges fall inside it.
+TEST_F(Da660Test, EdgesASinkMakesInsideAnInstructionAreCapturedInTheNextCycle)
+{
+  struct seen
+  {
+    std::string kind;
+    unsigned channel;
+    unsigned long long cycle;
+    bool operator==(const seen &) const = default;
+  };
+  const auto run = [&](bool reference) {
+    uc->reset();
+    put(0x1000, { 0x18, 0x15, bra, 0xFC });   // IDIVS; BRA back
+    hw->reference_stepping = reference;
+    std::vector<seen> events;
+    hw->event_sink = [&](const char *kind, unsigned channel, unsigned, unsigned long long cycle, unsigned) {
+      events.push_back({ kind, channel, cycle });
+      const std::string k = kind;
+      if (k == "input" && channel == 1)
+        hw->cfg_put(xt_cell::input_pt, hw->cell(xt_cell::input_pt) ^ 0x01);
+      if (k == "capture" && channel == 0)
+        hw->cfg_put(xt_cell::input_pt, hw->cell(xt_cell::input_pt) ^ 0x10);
+      if (k == "capture" && channel == 4)
+        hw->cfg_put(xt_cell::sci0_rx_byte, 0x42);
+      if (k == "serial_rx") {
+        read_inside(xt_reg::SCI0SR1);
+        read_inside(xt_reg::SCI0DRL);
+      }
+    };
+    hw->cfg_put(xt_cell::sci0_peer_divisor, 1);
+    write_inside(xt_reg::SCI0BDL, 1);
+    write_inside(xt_reg::SCI0CR2, 0x04);   // RE
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::TCTL3, 0x03);   // channel 4: both edges
+    write_inside(xt_reg::TCTL4, 0x03);   // channel 0: both edges
+    write_inside(xt_reg::TSCR1, 0x80);
+    hw->cfg_put(xt_cell::pt1_interval, 1000);
+    hw->cfg_put(xt_cell::pt1_low_width, 301);
+    hw->cfg_put(xt_cell::pt1_long_every, 0);
+    hw->cfg_put(xt_cell::pt1_continuous, 1);
+    hw->cfg_put(xt_cell::pt1_run, 1);
+    while (hw->bus_cycles < 5000)
+      EXPECT_EQ(uc->do_instruction(), 0);
+    hw->event_sink = nullptr;
+    return events;
+  };
+  const std::vector<seen> fast = run(false);
+  const std::vector<seen> exact = run(true);
+  EXPECT_EQ(exact, fast);
+  std::vector<unsigned long long> queued, received;
+  for (const seen &e : exact) {
+    if (e.kind == "capture" && e.channel == 4)
+      queued.push_back(e.cycle);
+    if (e.kind == "serial_rx")
+      received.push_back(e.cycle);
+  }
+  for (unsigned long long &c : queued)
+    c += 159;
+  if (!queued.empty() && queued.back() > 5000)
+    queued.pop_back();   // still on the line
+  EXPECT_GE(received.size(), 6u);
+  EXPECT_EQ(received, queued);
+  unsigned edges = 0, inside = 0;
+  for (size_t i = 0; i < exact.size(); i++) {
+    if (exact[i].kind != "input" || exact[i].channel != 1 || exact[i].cycle == 0)
+      continue;
+    edges++;
+    ASSERT_LT(i + 2, exact.size());
+    EXPECT_EQ(exact[i + 1], (seen{ "capture", 0, exact[i].cycle }));
+    EXPECT_EQ(exact[i + 2], (seen{ "capture", 4, exact[i].cycle + 1 }));
+    // An event stamped s comes from cycle s; the loop's IDIVS runs cycles
+    // 15k + 1 to 15k + 12: both cycles inside one of them.
+    const unsigned long long phase = exact[i].cycle % 15;
+    if (phase >= 1 && phase + 1 <= 12)
+      inside++;
+  }
+  EXPECT_GE(edges, 6u);
+  EXPECT_GE(inside, 2u);
 }
 
 TEST_F(Da660Test, AfterAModelFaultNothingRunsNoCyclesPass)
