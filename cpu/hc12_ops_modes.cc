@@ -51,9 +51,17 @@ namespace {
 // Inline (cpu/hc12_operands.h): the same fetches, reads and counts as the
 // core's operand operations.
 [[gnu::always_inline]] inline t_mem immediate8(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
-[[gnu::always_inline]] inline t_mem direct8(cl_m68hc12 *uc) { return m6800_direct_byte(uc) & 0xFF; }
+[[gnu::always_inline]] inline t_mem direct8(cl_m68hc12 *uc)
+{
+  uc->reads++;
+  return m6800_direct_cell(uc)->read() & 0xFF;
+}
 [[gnu::always_inline]] inline t_mem indexed8(cl_m68hc12 *uc) { return hc12_indexed_read8(uc) & 0xFF; }
-[[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc) { return m6800_extended_byte(uc) & 0xFF; }
+[[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc)
+{
+  uc->reads++;
+  return m6800_extended_cell(uc)->read() & 0xFF;
+}
 
 [[gnu::always_inline]] inline t_mem immediate16(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
 [[gnu::always_inline]] inline t_mem direct16(cl_m68hc12 *uc) { return m6800_direct_word(uc); }

@@ -260,17 +260,10 @@ cl_memory_cell *cl_m6800::memory_cell_rmw(int mode)
 
 t_mem cl_m6800::byte_operand(int mode)
 {
-  switch (mode) {
-  case 0:
+  if (mode == 0)
     return fetch();
-  case 1:
-    return m6800_direct_byte(this);
-  case 2:
-    reads++;
-    return indexed_cell()->read();
-  default:
-    return m6800_extended_byte(this);
-  }
+  reads++;
+  return memory_cell(mode)->read();
 }
 
 t_mem cl_m6800::word_operand(int mode)

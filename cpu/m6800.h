@@ -409,22 +409,6 @@ template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_extend
   return uc->rom_space->get_cell((high << 8 | uc->fetch()) & 0xFFFF);
 }
 
-// The byte operands at a direct or an extended address, one read counted,
-// read by the address space: what the cell's own read answers (the space
-// serves plain pages from their storage, every other cell through it).
-template <class core> [[gnu::always_inline]] inline t_mem m6800_direct_byte(core *uc)
-{
-  uc->reads++;
-  return uc->rom_space->read(uc->fetch() & 0xFF);
-}
-
-template <class core> [[gnu::always_inline]] inline t_mem m6800_extended_byte(core *uc)
-{
-  uc->reads++;
-  const t_addr high = uc->fetch();
-  return uc->rom_space->read((high << 8 | uc->fetch()) & 0xFFFF);
-}
-
 // The same with one read and one write counted first.
 template <class core> [[gnu::always_inline]] inline cl_memory_cell *m6800_direct_cell_rmw(core *uc)
 {

@@ -25,12 +25,15 @@ constexpr int taken_branch_extra = 2;  // a taken short branch's extra cycles
 // Passes given at once at most: their cycles stay well inside 32 bits.
 constexpr std::uint64_t most_passes = 1u << 24;
 
+// The pair's bytes at pc, the first read alone while it is no load.
 bool is_wait_loop(cl_address_space* memory, std::uint32_t pc, std::uint8_t (&code)[code_length])
 {
-  for (std::uint32_t n = 0; n < code_length; n++)
+  code[0] = std::uint8_t(memory->get(pc));
+  if (code[0] != load_a && code[0] != load_b)
+    return false;
+  for (std::uint32_t n = 1; n < code_length; n++)
     code[n] = std::uint8_t(memory->get((pc + n) & 0xFFFF));
-  return (code[0] == load_a || code[0] == load_b) && (code[3] == branch_eq || code[3] == branch_ne) &&
-         code[4] == back_to_load;
+  return (code[3] == branch_eq || code[3] == branch_ne) && code[4] == back_to_load;
 }
 
 std::uint32_t flag_address(const std::uint8_t (&code)[code_length])
@@ -38,15 +41,14 @@ std::uint32_t flag_address(const std::uint8_t (&code)[code_length])
   return std::uint32_t(code[1]) << 8 | code[2];
 }
 
-// A read of the cell changes nothing and nothing watches it: RAM without
-// operators, or the flash window with only the block's hook while its
-// block is not busy (the hook then serves the stored byte).
-bool silent_cell(xt_boot_hw& hw, cl_address_space* memory, std::uint32_t address)
+// A read of the cell at the address changes nothing and nothing watches it:
+// RAM without operators, or the flash window with only the block's hook
+// while its block is not busy (the hook then serves the stored byte).
+bool silent_cell(xt_boot_hw& hw, cl_memory_cell* cell, std::uint32_t address)
 {
-  cl_memory_cell* cell = memory->get_cell(address);
-  const int operators = cell->count_operators();
   if (address < std::uint32_t(xt_register_window))
     return false;
+  const int operators = cell->count_operators();
   if (address < xt_flash_window_first)
     return operators == 0;
   return operators == 1 && hw.flash[xt_flash_block(address)].busy_countdown == 0 && !cell->get_flag(FBRK);
@@ -68,12 +70,20 @@ std::int32_t pass_wait_loop(NativeEngine& engine, std::int32_t left)
       w = WaitLoop();
       w.head = pc;
       std::copy(code, code + code_length, w.code);
+      for (std::uint32_t n = 0; n < code_length; n++)
+        w.cells[n] = memory->get_cell((pc + n) & 0xFFFF);
+      w.cells[code_length] = memory->get_cell(flag_address(code));
     }
     return 0;
   }
-  // Back from the pair's own branch, its bytes unchanged.
-  if ((uc->instPC & 0xFFFF) != ((pc + branch_offset) & 0xFFFF) || !is_wait_loop(memory, pc, code) ||
-      !std::equal(code, code + code_length, w.code)) {
+  // Its bytes unchanged (the cells of an address space stay while it
+  // exists; changed bytes are learned afresh), back from its own branch.
+  for (std::uint32_t n = 0; n < code_length; n++)
+    if (w.cells[n]->get() != w.code[n]) {
+      w = WaitLoop();
+      return 0;
+    }
+  if ((uc->instPC & 0xFFFF) != ((pc + branch_offset) & 0xFFFF)) {
     w.marked = false;
     return 0;
   }
@@ -118,16 +128,16 @@ std::int32_t pass_wait_loop(NativeEngine& engine, std::int32_t left)
   if (uc->state != stGO || uc->hws->count != 1 || uc->interrupt_hold_off || uc->break_request ||
       uc->fbrk->count != 0 || uc->ebrk->count != 0)
     return 0;
-  const std::uint32_t flag = flag_address(w.code);
   for (std::uint32_t n = 0; n < code_length; n++)
-    if (!silent_cell(*hw, memory, (pc + n) & 0xFFFF))
+    if (!silent_cell(*hw, w.cells[n], (pc + n) & 0xFFFF))
       return 0;
-  if (!silent_cell(*hw, memory, flag))
+  cl_memory_cell* const flag = w.cells[code_length];
+  if (!silent_cell(*hw, flag, flag_address(w.code)))
     return 0;
   // The load leaves its register and CC as they are, and the branch is taken.
   const bool to_a = w.code[0] == load_a;
   cl_memory_cell& target = to_a ? static_cast<cl_memory_cell&>(uc->cell_A) : uc->cell_B;
-  const std::uint8_t value = std::uint8_t(memory->get(flag));
+  const std::uint8_t value = std::uint8_t(flag->get());
   const std::uint8_t reg = to_a ? uc->acc.A : uc->acc.B;
   if (reg != value || uc->CC != m6800_load8(value, uc->CC) ||
       !m6800_branch_taken(w.code[3] & 0x0F, uc->CC) || target.count_operators() != 0 ||

@@ -20,11 +20,13 @@
 #include <cstdint>
 
 class NativeEngine;
+class cl_memory_cell;
 
 struct WaitLoop {
   static constexpr std::uint32_t none = 0x10000;
   std::uint32_t head = none;  // address of the load
   std::uint8_t code[5] = {};  // the pair's bytes when learned
+  cl_memory_cell* cells[6] = {};  // theirs, then the flag's
   // The counters at the last arrival at the head, and what one pass on the
   // core added to them.
   bool marked = false;

@@ -192,6 +192,8 @@ public:
   // cell), and whether write is the plain store of the byte.
   const uint32_t *direct_read_guard() const;
   bool byte_storage() const { return access == cell_access::u8; }
+  // The storage word the inline access uses (get_data may be overridden).
+  const void *storage() const { return data; }
   bool direct_write() const;
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);

@@ -335,14 +335,14 @@ void cl_address_space::look_at_page(t_addr page)
     return;
   const t_addr first = page << direct_page_bits;
   const t_addr count = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
-  uint8_t *bytes = static_cast<uint8_t *>(cell_at(first)->get_data());
+  uint8_t *bytes = static_cast<uint8_t *>(const_cast<void *>(cell_at(first)->storage()));
   const uint32_t *guard = nullptr;
   const uint32_t *plain = nullptr;
   bool readable = true;
   bool writable = true;
   for (t_addr k = 0; k < count; k++) {
     cl_memory_cell *c = cell_at(first + k);
-    if (!c->byte_storage() || c->get_data() != bytes + k)
+    if (!c->byte_storage() || c->storage() != bytes + k)
       return;
     const uint32_t *g = c->direct_read_guard();
     if (!g)

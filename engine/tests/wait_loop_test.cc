@@ -251,6 +251,8 @@ TEST(EngineWaitLoop, ChangedCodeIsLearnedAgain)
     engine.cpu->rom()->set(wait_address + 3, 0x26);
     run(20000);
     states.push_back(state_of(engine, "", {}));
+    if (way == 0)
+      EXPECT_TRUE(engine.wait_loop.measured);   // the BNE pair, learned again
   }
   EXPECT_EQ(states[0], states[1]);
 }
