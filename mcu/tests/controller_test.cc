@@ -97,6 +97,32 @@ TEST_F(Da660Test, AnInstructionsCyclesReachTheBlockAfterIt)
   EXPECT_EQ(hw->bus_cycles, 10u);
 }
 
+// The controller looks at the fault and the reference flag as one word: each
+// setting, made while the fast path has a window open, takes its own path
+// from the next instruction (the exact one counts the same cycles; a fault
+// halts with 101 and lets none pass).
+TEST_F(Da660Test, FaultAndReferenceFlagsSetWithAWindowOpenTakeTheirPaths)
+{
+  for (const bool fault : { false, true })
+    for (const bool reference : { false, true }) {
+      SCOPED_TRACE(std::string(fault ? "fault" : "no fault") + (reference ? ", reference" : ", fast"));
+      uc->reset();
+      hw->reference_stepping = false;
+      put(0x1000, { nop, nop, bra, 0xFC });
+      EXPECT_EQ(uc->do_instruction(), 0);
+      EXPECT_GT(hw->batch_room, 0u);
+      hw->reference_stepping = reference;
+      hw->model_fault = fault;
+      const uint32_t ticks = uc->tick_count();
+      for (int i = 0; i < 3; i++)
+        EXPECT_EQ(uc->do_instruction(), fault ? 101 : 0);
+      EXPECT_EQ(hw->bus_cycles, fault ? 1u : 6u);
+      EXPECT_EQ(uc->tick_count(), fault ? ticks : ticks + 5);
+      EXPECT_EQ(uc->PC, 0x1001u);   // the fault before the nop, or nop, BRA, nop
+    }
+  hw->reference_stepping = false;
+}
+
 // Pin changes an event's sink makes inside an instruction's cycles are seen
 // at once, within the same instruction too, on both paths: each PT1 edge
 // makes the sink toggle PT0, captured in the same cycle (the generator's
