@@ -30,6 +30,7 @@ void xt_cpu::add_peripheral_block()
   auto block = std::make_unique<xt_boot_hw>(this);
   block->init();
   peripherals = block.get();
+  model_fault_flag = &peripherals->model_fault;
   add_hw(block.release());
 }
 

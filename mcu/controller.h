@@ -12,6 +12,9 @@
 #include "framework/sim.h"
 #include "mcu/peripheral_block.h"
 
+// What model_fault_flag points to while there is no block.
+inline const bool xt_no_model_fault = false;
+
 class xt_cpu : public cl_m68hc12
 {
 public:
@@ -57,6 +60,9 @@ public:
   void add_peripheral_block();
 
   xt_boot_hw *peripherals = nullptr;  // owned by the hardware list
+  // The block's model_fault once the block exists (a false constant before):
+  // the step's two fault tests read it without testing for the block.
+  const bool *model_fault_flag = &xt_no_model_fault;
   bool in_instruction = false;        // an instruction or interrupt entry executes
 };
 
@@ -92,14 +98,14 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
 
 [[gnu::always_inline]] inline int xt_cpu::run_instruction()
 {
-  if (peripherals && peripherals->model_fault) [[unlikely]]
+  if (*model_fault_flag) [[unlikely]]
     return resHALT;
   if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
     return xt_refuse_banked_call(this);
   in_instruction = true;
   const int result = run_step();
   in_instruction = false;
-  if (peripherals && peripherals->model_fault) [[unlikely]]
+  if (*model_fault_flag) [[unlikely]]
     return resHALT;
   return result;
 }

@@ -79,6 +79,42 @@ TEST(Da660Controller, InitialisationRefusesUnexpectedRegisterStorage)
   EXPECT_EQ(cpu.hw_count(), 0);
 }
 
+// The step's fault test reads the block's flag, or a false constant while
+// there is no block: a controller built without one runs its instructions.
+class blockless_cpu : public xt_cpu
+{
+public:
+  blockless_cpu() : xt_cpu(nullptr) {}
+  void create_hw_elements() override {}
+};
+
+TEST(Da660Controller, WithoutTheBlockInstructionsRunWithNoFault)
+{
+  blockless_cpu cpu;
+  cpu.init();
+  ASSERT_EQ(cpu.peripherals, nullptr);
+  EXPECT_EQ(cpu.model_fault_flag, &xt_no_model_fault);
+  cpu.rom()->set(0x1000, nop);
+  cpu.rom()->set(0x1001, nop);
+  cpu.PC = 0x1000;
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(cpu.PC, 0x1002u);
+}
+
+TEST_F(Da660Test, TheFaultTestReadsTheBlocksFlag)
+{
+  EXPECT_EQ(uc->model_fault_flag, &hw->model_fault);
+  put(0x1000, { nop, nop });
+  EXPECT_EQ(uc->do_instruction(), 0);
+  hw->model_fault = true;
+  EXPECT_EQ(uc->do_instruction(), 101);
+  EXPECT_EQ(uc->PC, 0x1001u);
+  uc->reset();
+  EXPECT_EQ(uc->model_fault_flag, &hw->model_fault);
+  EXPECT_EQ(uc->do_instruction(), 0);
+}
+
 TEST_F(Da660Test, AnInstructionsCyclesReachTheBlockAfterIt)
 {
   put(0x1000, { nop, nop, bra, 0xFC });
