@@ -251,9 +251,14 @@ public:
     if (!handler)
       return resINV_INST;
     const int r = handler(this, code);
-    if (r == resNOT_DONE) [[unlikely]]
-      report_unknown_code(rom_space->get(instPC));
-    return r;
+    // One test on the common path: the step's own tests of the answer
+    // (the invalid instruction's PC put back) see it is 0 without another.
+    if (r != resGO) [[unlikely]] {
+      if (r == resNOT_DONE)
+        report_unknown_code(rom_space->get(instPC));
+      return r;
+    }
+    return resGO;
   }
 
   // The instruction's cycle count from its cycle code and the cycle class.

@@ -214,6 +214,43 @@ TEST_F(Hc12CoreTest, NotImplementedIsReportedOnceAndPassedOn)
   uc.finish_instruction();
 }
 
+// Whatever a handler answers comes back from the step unchanged, the cycles
+// of its code ticked: an invalid instruction puts PC back, a code not
+// implemented is reported once, any other stop code passes with PC after the
+// opcode.
+TEST_F(Hc12CoreTest, HandlerAnswersPassTheStepUnchanged)
+{
+  static int answer;
+  uc.wrapper()->page0[0x86] = [](cl_m68hc12 *, t_mem) { return answer; };
+  const struct
+  {
+    int answer;
+    t_addr pc_after;
+    int errors;
+  } cases[] = {
+    { resGO, 0x2001, 0 },
+    { resINV_INST, 0x2000, 0 },
+    { resNOT_DONE, 0x2001, 1 },
+    { resBREAKPOINT, 0x2001, 0 },
+    { 120, 0x2001, 0 },
+  };
+  for (const auto &c : cases) {
+    answer = c.answer;
+    put(0x2000, { 0x86, 0x12 });
+    uc.PC = 0x2000;
+    const uint32_t before = uc.tick_count();
+    uc.begin_instruction();
+    EXPECT_EQ(uc.run_instruction(), c.answer) << c.answer;
+    EXPECT_EQ(uc.errors->count, c.errors) << c.answer;
+    uc.errors->free_all();
+    uc.finish_instruction();
+    EXPECT_EQ(uc.tick_count() - before, 1u) << c.answer;   // LDAA immediate
+    EXPECT_EQ(step_at(0x2000, { 0x86, 0x12 }), c.answer) << c.answer;
+    EXPECT_EQ(uc.PC, c.pc_after) << c.answer;
+    uc.errors->free_all();
+  }
+}
+
 TEST_F(Hc12CoreTest, Page18HandlersGetTheSecondByte)
 {
   static t_mem seen;
