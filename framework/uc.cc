@@ -1,6 +1,5 @@
 #include "framework/uc.h"
 
-#include <cassert>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -683,8 +682,8 @@ void cl_uc::make_tick_plan()
     }
   }
   plan.single = plan.tickers.size() == 1 ? plan.tickers[0] : nullptr;
-  assert(reinterpret_cast<const char *>(&step_list_changes) == reinterpret_cast<const char *>(&state) + 4);
-  plan.step_key = step_key();
+  plan.list_changes = step_list_changes;
+  plan.state = state;
   plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
 }
 

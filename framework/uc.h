@@ -573,8 +573,6 @@ protected:
   // Insertions and removals of the lists a step looks at: "counters", the
   // interrupt levels and the hardware list (each list counts its changes
   // here as well), so that a step tells by one number that none changed.
-  // Declared right after state: the tick plan compares both in one load
-  // (step_key).
   uint32_t step_list_changes = 0;
 public:
   cl_xtal_option *xtal_option;
@@ -656,34 +654,25 @@ protected:
   // fetch_break_hit while the simulator runs: the break request, then the
   // breakpoint at PC.
   bool fetch_break_at_pc();
-  // state and step_list_changes as one number: the two are declared next
-  // to each other, so one 8-byte load reads both. Two keys are equal exactly
-  // when both halves are.
-  uint64_t step_key() const
-  {
-    static_assert(sizeof(state) == 4 && sizeof(step_list_changes) == 4);
-    uint64_t key;
-    memcpy(&key, &state, sizeof key);
-    return key;
-  }
   // The tickers that count now: the running ones of "counters" whose kind
   // applies (0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown), in
   // the order of kinds and then slots. Rebuilt when the list, the interrupt
   // levels (every change of them passes their list), a ticker's run flag or
-  // kind or the state changed since it was made, so that a tick tests one
+  // kind or the state changed since it was made, so that a tick tests its
   // key and counts a flat list.
   struct tick_plan
   {
     std::vector<cl_ticker *> tickers;
     cl_ticker *single = nullptr;   // the one ticker when there is exactly one
-    // step_key() when it was made; none yet: the state half is all ones,
-    // and no state is negative.
-    uint64_t step_key = ~uint64_t(0);
+    // step_list_changes and state when it was made; none yet: no state is
+    // negative.
+    uint32_t list_changes = 0;
+    int state = -1;
     uint32_t setting_changes = 0;
   };
   bool tick_plan_current() const
   {
-    return plan.step_key == step_key() &&
+    return plan.list_changes == step_list_changes && plan.state == state &&
            plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
   }
   void make_tick_plan();

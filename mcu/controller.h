@@ -81,19 +81,15 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
     cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
     return;
   }
-  // One test of the overlaid flags: with neither set, the batch rule
-  // without its own look at reference_stepping.
-  if (peripherals->fault_or_reference) [[unlikely]] {
-    if (peripherals->reference_stepping) {
-      // The block alone, cycle by cycle, without the walk of the list.
-      if (cycles > 0)
-        peripherals->tick_cycles(uint32_t(cycles));
-      hardware_ticked(cycles);
-    }
-    return;   // a model fault: no cycles reach the block
+  if (peripherals->reference_stepping) [[unlikely]] {
+    // The block alone, cycle by cycle, without the walk of the list.
+    if (cycles > 0)
+      peripherals->tick_cycles(uint32_t(cycles));
+    hardware_ticked(cycles);
+    return;
   }
-  if (cycles > 0)
-    peripherals->schedule_peripherals<true>(uint32_t(cycles));
+  if (!peripherals->model_fault && cycles > 0)
+    peripherals->schedule_peripherals(uint32_t(cycles));
 }
 
 [[gnu::always_inline]] inline int xt_cpu::run_instruction()

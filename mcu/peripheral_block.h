@@ -179,10 +179,9 @@ public:
   // ----------------------------------------------------------- time engine
   // Cycles executed by the controller, to the peripherals (the batch rule).
   // Inline while the count fits the open window: the window's advance.
-  // not_reference: the caller has just seen reference_stepping clear.
-  template <bool not_reference = false> void schedule_peripherals(uint32_t count)
+  void schedule_peripherals(uint32_t count)
   {
-    if (count <= batch_room && (not_reference || !reference_stepping)) [[likely]] {
+    if (count <= batch_room && !reference_stepping) [[likely]] {
       batch_room -= count;
       advance_window(count);
       return;
@@ -332,15 +331,8 @@ public:
   xt_fixture_slots fixture{};
   uint32_t *fixture_values = nullptr;  // the slots one after the other: fixture[i] is fixture_values + i
 
-  // The two flags the controller looks at with every instruction's cycles,
-  // overlaid by one word: while it is 0, neither is set (one load, one test).
-  union {
-    struct {
-      bool model_fault;        // sticky halt until the next reset
-      bool reference_stepping; // exact cycle-by-cycle path; kept by reset
-    };
-    uint16_t fault_or_reference = 0;
-  };
+  bool model_fault = false;       // sticky halt until the next reset
+  bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
