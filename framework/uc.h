@@ -98,23 +98,27 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 // An opcode handler of a handler table: (controller, opcode) -> stop code.
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
-// Changes of the ticker fields that decide whether a ticker counts (its run
-// flag and kind), over all tickers of the process; a controller rebuilds its
-// tick plan when the number moved.
-extern std::atomic<uint32_t> ticker_setting_changes;
+// Changes of everything a step's plans are made from, over all controllers
+// of the process: the ticker fields that decide whether a ticker counts (its
+// run flag and kind), the lists a step looks at ("counters", the interrupt
+// levels, the hardware list; each list counts its changes here) and the
+// controllers' run states. A controller rebuilds its tick plan and its list
+// of ticking elements when the number moved, so that a step tests one
+// number.
+extern std::atomic<uint32_t> step_setting_changes;
 
-// A ticker field that reads and assigns like the value itself; every
-// assignment is counted in ticker_setting_changes.
-template <class T> class ticker_setting
+// A field that reads and assigns like the value itself; every assignment is
+// counted in step_setting_changes.
+template <class T> class step_setting
 {
 public:
-  ticker_setting(T v) : value(v) {}
-  ticker_setting(const ticker_setting &) = delete;
-  ticker_setting &operator=(const ticker_setting &other) { return *this = T(other); }
-  ticker_setting &operator=(T v)
+  step_setting(T v) : value(v) {}
+  step_setting(const step_setting &) = delete;
+  step_setting &operator=(const step_setting &other) { return *this = T(other); }
+  step_setting &operator=(T v)
   {
     value = v;
-    ticker_setting_changes.fetch_add(1, std::memory_order_relaxed);
+    step_setting_changes.fetch_add(1, std::memory_order_relaxed);
     return *this;
   }
   operator T() const { return value; }
@@ -132,7 +136,7 @@ public:
   // The tick count as the signed 32-bit value it is shown as; the count
   // itself wraps around modulo 2^32.
   int32_t get_ticks() const { return int32_t(ticks); }
-  void count(uint32_t n, double seconds)
+  [[gnu::always_inline]] void count(uint32_t n, double seconds)
   {
     if (dir < 0) {
       ticks -= n;
@@ -143,11 +147,11 @@ public:
     }
   }
 
-  ticker_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
+  step_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
   double time;   // seconds
   uint32_t ticks;
   int dir;       // negative: counts down
-  ticker_setting<bool> run;
+  step_setting<bool> run;
   bool user;
 };
 
@@ -286,23 +290,44 @@ public:
   cl_uc *uc;
 };
 
-// The program counter's cell: its write inline while it has no operator,
-// as the cell's own plain path does it (stored unless read-only, under the
-// mask), without choosing the path first.
+// The program counter's cell, whose storage is the controller's PC.
 class cl_pc_cell final : public cl_cell32
 {
 public:
-  [[gnu::always_inline]] void write_pc(t_mem v)
+  // write(pc) on the cell, pc being the cell's own storage word. Nothing to
+  // do while the cell keeps its storage there, has no operator and stores a
+  // value whole (read-only, a bit cell or every mask bit set): the store
+  // would put back what is there. That holds until a cell changes, which
+  // moves cell_generation, so one compare tells it.
+  [[gnu::always_inline]] void write_back(const t_addr &pc)
   {
-    if (operators && operators[0]) [[unlikely]] {
-      write(v);
+    if (unchanged_since == cell_generation.load(std::memory_order_relaxed)) [[likely]]
       return;
-    }
-    if (!(flags & RO)) {
+    write_back_changed(pc);
+  }
+
+private:
+  // The write as the cell's own plain path does it (stored unless
+  // read-only, under the mask) or through its operators, then whether the
+  // next writes have nothing to do.
+  [[gnu::noinline]] void write_back_changed(const t_addr &pc)
+  {
+    const uint32_t generation = cell_generation.load(std::memory_order_relaxed);
+    const t_mem v = pc;
+    if (operators && operators[0])
+      write(v);
+    else if (!(flags & RO)) {
       const uint32_t w = width == 1 ? v : (v & mask);
       memcpy(data, &w, sizeof w);
     }
+    const bool plain = !operators || !operators[0];
+    const bool whole = (flags & RO) || width == 1 || mask == 0xFFFFFFFFu;
+    unchanged_since = plain && whole && data == static_cast<const void *>(&pc) ? generation : generation - 1;
   }
+
+  // cell_generation when the writes were found to have nothing to do; a
+  // value it does not have otherwise.
+  uint32_t unchanged_since = cell_generation.load(std::memory_order_relaxed) - 1;
 };
 
 class cl_uc : public cl_itab
@@ -453,7 +478,7 @@ public:
   // out of line.
   [[gnu::always_inline]] virtual int finish_instruction()
   {
-    PC_cell.write_pc(PC);
+    PC_cell.write_back(PC);
     tick_hardware(inst_ticks);
     int r = 0;
     if (errors->count | events->count) [[unlikely]]
@@ -568,13 +593,7 @@ public:
   double xtal;
   double xtal_period;
   void *type;
-  int state;   // uc_state
-protected:
-  // Insertions and removals of the lists a step looks at: "counters", the
-  // interrupt levels and the hardware list (each list counts its changes
-  // here as well), so that a step tells by one number that none changed.
-  uint32_t step_list_changes = 0;
-public:
+  step_setting<int> state;   // uc_state
   cl_xtal_option *xtal_option;
   cl_stop_selfjump_option *selfjump_option;
   t_addr PC;
@@ -658,22 +677,20 @@ protected:
   // applies (0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown), in
   // the order of kinds and then slots. Rebuilt when the list, the interrupt
   // levels (every change of them passes their list), a ticker's run flag or
-  // kind or the state changed since it was made, so that a tick tests its
-  // key and counts a flat list.
+  // kind or the state changed since it was made: each of them moves
+  // step_setting_changes, so that a tick tests one number and counts a flat
+  // list.
   struct tick_plan
   {
     std::vector<cl_ticker *> tickers;
     cl_ticker *single = nullptr;   // the one ticker when there is exactly one
-    // step_list_changes and state when it was made; none yet: no state is
-    // negative.
-    uint32_t list_changes = 0;
-    int state = -1;
+    // step_setting_changes when it was made (the constructor sets a value
+    // the counter does not have: the first tick makes the plan).
     uint32_t setting_changes = 0;
   };
-  bool tick_plan_current() const
+  [[gnu::always_inline]] bool tick_plan_current() const
   {
-    return plan.list_changes == step_list_changes && plan.state == state &&
-           plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
+    return plan.setting_changes == step_setting_changes.load(std::memory_order_relaxed);
   }
   void make_tick_plan();
   // The tickers' share of a tick: n ticks, that many seconds, for each
@@ -712,7 +729,7 @@ protected:
   // their switches are read every time.
   bool elements_tick()
   {
-    if (ticking.list_changes != step_list_changes) [[unlikely]]
+    if (ticking.setting_changes != step_setting_changes.load(std::memory_order_relaxed)) [[unlikely]]
       find_ticking_elements();
     for (cl_hw *h : ticking.elements)
       if (h->on)
@@ -722,9 +739,9 @@ protected:
   struct ticking_elements
   {
     std::vector<cl_hw *> elements;   // of the hardware list, with a tick of their own
-    // step_list_changes when they were found; the constructor's lists
-    // change it before any step, so the first step looks them up.
-    uint32_t list_changes = 0;
+    // step_setting_changes when they were found (the constructor sets a
+    // value the counter does not have: the first step looks them up).
+    uint32_t setting_changes = 0;
   };
   void find_ticking_elements();
   ticking_elements ticking;

@@ -46,8 +46,9 @@ public:
   }
   int take_pending_interrupt();
   // The framework's step on this controller: the operations above are
-  // called directly.
-  int do_instruction() final
+  // called directly. Inline, so that a loop stepping an xt_cpu runs the step
+  // without a call and keeps its counts in registers.
+  [[gnu::always_inline]] int do_instruction() final
   {
     record_pc();
     return instruction_step<true>(this);

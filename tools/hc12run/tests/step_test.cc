@@ -374,4 +374,91 @@ TEST(Hc12runStep, PcWriteBackFollowsTheCellsWrite)
   }
 }
 
+// The write-back has nothing to do while the cell is plain; a change of the
+// cell after such steps (its mask, its read-only flag, an operator, another
+// storage word) is followed by the very next step, and the steps after the
+// change is undone are plain again.
+TEST(Hc12runStep, PcCellChangedAfterPlainStepsIsWrittenByTheNextStep)
+{
+  struct or_high : cl_memory_operator
+  {
+    using cl_memory_operator::cl_memory_operator;
+    t_mem write(t_mem v) override { return v | 0x8000; }
+  };
+  enum class change { mask, read_only, op, storage };
+  for (change c : { change::mask, change::read_only, change::op, change::storage }) {
+    hc12run_controller uc;
+    uc.init();
+    for (t_addr a = 0; a < 0x10000; a++)
+      uc.rom()->set(a, 0xA7);   // NOP everywhere
+    uc.PC = 0x1FFE;
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.PC, 0x2000u);
+    uc.PC = 0x1FFF;
+    uint32_t elsewhere = 0;
+    cl_memory_operator *op = nullptr;
+    switch (c) {
+    case change::mask: uc.PC_cell.set_mask(0x0FFF); break;
+    case change::read_only: uc.PC_cell.set_flag(RO, true); break;
+    case change::op: uc.PC_cell.append_operator(op = new or_high(&uc.PC_cell)); break;
+    case change::storage: uc.PC_cell.decode_ptr(&elsewhere); break;
+    }
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    switch (c) {
+    case change::mask: EXPECT_EQ(uc.PC, 0x0000u); break;       // 0x2000 under the mask
+    case change::read_only: EXPECT_EQ(uc.PC, 0x2000u); break;  // nothing stored, PC as the fetch left it
+    case change::op: EXPECT_EQ(uc.PC, 0xA000u); break;
+    case change::storage:
+      EXPECT_EQ(uc.PC, 0x2000u);
+      EXPECT_EQ(elsewhere, 0x2000u);
+      break;
+    }
+    switch (c) {
+    case change::mask: uc.PC_cell.set_mask(0xFFFFFFFF); break;
+    case change::read_only: uc.PC_cell.set_flag(RO, false); break;
+    case change::op:
+      uc.PC_cell.remove_operator(op);
+      delete op;
+      break;
+    case change::storage: uc.PC_cell.decode_ptr(&uc.PC); break;
+    }
+    uc.PC = 0x1FFF;
+    elsewhere = 0;
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    EXPECT_EQ(uc.PC, 0x2001u);
+    EXPECT_EQ(elsewhere, 0u);
+  }
+}
+
+// The tick plan follows the run state: a tick while the controller is Idle
+// counts the tickers of that kind, the first tick after it is back in Go no
+// more; so does the plan of a controller whose state changed while another
+// one ticked.
+TEST(Hc12runStep, TicksFollowTheRunStateSetBetweenThem)
+{
+  hc12run_controller uc, other;
+  uc.init();
+  other.init();
+  const auto idle_after = [&](int cycles) {
+    const uint32_t idle = uc.idle_ticks->ticks, all = uc.tick_count();
+    uc.tick(cycles);
+    EXPECT_EQ(uc.tick_count() - all, uint32_t(cycles));
+    return uc.idle_ticks->ticks - idle;
+  };
+  EXPECT_EQ(idle_after(3), 0u);
+  uc.state = stIDLE;
+  EXPECT_EQ(idle_after(4), 4u);
+  other.tick(1);
+  other.state = stIDLE;
+  EXPECT_EQ(idle_after(5), 5u);
+  uc.state = stGO;
+  EXPECT_EQ(idle_after(6), 0u);
+  uc.state = stPD;
+  const uint32_t halt = uc.halt_ticks->ticks;
+  EXPECT_EQ(idle_after(7), 0u);
+  EXPECT_EQ(uc.halt_ticks->ticks - halt, 7u);
+}
+
 }  // namespace
