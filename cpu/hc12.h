@@ -70,6 +70,10 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
+  template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()
+  {
+    return run_step<no_fetch_breaks>();
+  }
   // Final, so that the steps below record inline.
   void record_pc() final { record_pc_inline(); }
   // The framework's step, with the final operations above called directly.
@@ -230,10 +234,12 @@ public:
   // further call: the start address, the fetch with the breakpoint test, the
   // cycle code and the handler of the opcode (page 0x18 after the prefix, the
   // loop primitive for 0x04), and the report of a code not implemented.
-  [[gnu::always_inline]] int run_step()
+  // Without the fetch-break test (no_fetch_breaks) for a caller that knows
+  // it cannot hit.
+  template <bool no_fetch_breaks = false> [[gnu::always_inline]] int run_step()
   {
     instPC = PC;
-    if (fetch_break_hit())
+    if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
     t_mem code = fetch();
     hc12_handler handler;

@@ -450,10 +450,11 @@ public:
   // runs and has made a step; the rest of the test is out of line.
   virtual bool fetch_break_hit()
   {
-    if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
+    if (!fetch_breaks_may_count())
       return false;
     return fetch_break_at_pc();
   }
+  bool fetch_breaks_may_count() const { return sim && (sim->state & SIM_GO) && sim->steps_done != 0; }
   virtual t_mem fetch();
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
@@ -471,6 +472,11 @@ public:
     inst_ticks = 0;
   }
   virtual int run_instruction() { return resGO; }
+  // run_instruction of a controller whose run_instruction is final, with the
+  // fetch-break test left out where the caller knows it cannot hit
+  // (no_fetch_breaks); a core whose step has that test gives a form of its
+  // own.
+  template <bool no_fetch_breaks> int run_instruction_as() { return run_instruction(); }
   virtual int run_from_handler_table(const uc_handler *table);
   virtual int run_from_member_table();
   // Inline, so that a core's finish runs it without a further call; what an
@@ -501,6 +507,25 @@ public:
     if (trace_word & 1) [[unlikely]]
       trace_pc();
     hist->record_at(PC);
+  }
+
+  // A run of steps that leaves out what cannot apply while it lasts: the
+  // trace line while bit 0 of the trace word is clear, and the fetch-break
+  // test while the simulator is not running. Only a command or a display
+  // changes the one or starts the other, and none runs inside a loop that
+  // steps the controller itself; such a loop takes the quiet step when the
+  // run starts and looks again at the start of the next run.
+  bool quiet_run_possible() const { return !(trace_word & 1) && !fetch_breaks_may_count(); }
+  // do_instruction's step, quiet or not, on a controller of a type C whose
+  // step operations (record_pc, run_instruction, begin, finish,
+  // select_interrupt) are final: the quiet step calls C's own.
+  template <bool quiet, class C> [[gnu::always_inline]] static int exact_step(C *uc)
+  {
+    if (quiet)
+      uc->hist->record_at(uc->PC);
+    else
+      uc->record_pc();
+    return instruction_step<true, C, quiet>(uc);
   }
 
   // Interrupts
@@ -637,7 +662,10 @@ protected:
   // One step of do_instruction (exact: with the self-jump test) or of its
   // fast form, on a controller of static type C: a core that made its step
   // operations final and runs the step on itself calls them directly.
-  template <bool exact, class C> [[gnu::always_inline]] static int instruction_step(C *uc)
+  // A quiet step (no_fetch_breaks) runs the instruction without the
+  // fetch-break test, for a C whose run_instruction is final.
+  template <bool exact, class C, bool no_fetch_breaks = false>
+  [[gnu::always_inline]] static int instruction_step(C *uc)
   {
     int res = resGO;
     if (uc->state != stGO) {
@@ -651,7 +679,10 @@ protected:
       else
         uc->begin_instruction_fast();
       uc->instPC = uc->PC;
-      res = uc->run_instruction();
+      if constexpr (no_fetch_breaks)
+        res = uc->template run_instruction_as<true>();
+      else
+        res = uc->run_instruction();
       if (res == resINV_INST) [[unlikely]]
         uc->PC = uc->instPC;
       if (exact)

@@ -461,4 +461,62 @@ TEST(Hc12runStep, TicksFollowTheRunStateSetBetweenThem)
   EXPECT_EQ(uc.halt_ticks->ticks - halt, 7u);
 }
 
+// A run leaves out the trace line and the fetch-break test only when it
+// starts without tracing and with the simulator stopped: a breakpoint stops
+// a run started while the simulator runs, before its instruction, and the
+// trace word set between two runs traces the next run from its first step.
+TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
+{
+  hc12run_machine m = hc12run_make_machine(hc12run_model::da660);
+  cl_m68hc12 &uc = *m.uc;
+  uc.init();
+  uc.reset();
+  for (t_addr a = 0x4000; a < 0x4020; a++)
+    uc.rom()->set(a, 0xA7);   // NOP
+  uc.fbrk->add_bp(new cl_fetch_brk(uc.rom(), uc.next_brk_number(), 0x4004, brk_permanent, 1));
+  hc12run_limits limits;
+  limits.max_instructions = 8;
+  uc.PC = 0x4000;
+  hc12run_result r = hc12run_execute(uc, limits);
+  EXPECT_EQ(r.end, hc12run_end::limit);   // stopped: the breakpoint does not count
+  EXPECT_EQ(uc.PC, 0x4008u);
+
+  uc.PC = 0x4000;
+  m.sim->start(nullptr, 0);
+  m.sim->steps_done = 1;
+  r = hc12run_execute(uc, limits);
+  EXPECT_EQ(r.end, hc12run_end::stop);
+  EXPECT_EQ(r.stop, resBREAKPOINT);
+  EXPECT_EQ(r.instructions, 5u);
+  EXPECT_EQ(uc.PC, 0x4004u);
+  m.sim->stop(0);
+
+  char tmpl[] = "/tmp/hc12runs.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char *old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    hc12run_controller bare;
+    bare.init();
+    for (t_addr a = 0x1000; a < 0x1020; a++)
+      bare.rom()->set(a, 0xA7);
+    bare.PC = 0x1000;
+    limits.max_instructions = 2;
+    hc12run_execute(bare, limits);
+    trace_word = 1;
+    hc12run_execute(bare, limits);
+    trace_word = 0;
+    hc12run_execute(bare, limits);
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0 0x001002\n0 0x001003\n");
+  }
+  unlink("addr.txt");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+  rmdir(dir.c_str());
+}
+
 }  // namespace
