@@ -459,17 +459,19 @@ public:
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
   virtual int do_instruction_fast();
+  // The flags first, side by side as they are laid out, so that their
+  // stores combine.
   virtual void begin_instruction()
   {
-    cl_uc::begin_instruction_fast();
     jump_mark = false;
+    cl_uc::begin_instruction_fast();
   }
   virtual void begin_instruction_fast()
   {
     executing = true;
-    events->count = 0;
     inst_exec++;
     inst_ticks = 0;
+    events->count = 0;
   }
   virtual int run_instruction() { return resGO; }
   // run_instruction of a controller whose run_instruction is final, with the
@@ -482,22 +484,26 @@ public:
   // Inline, so that a core's finish runs it without a further call; what an
   // instruction rarely leaves (errors, events) is tested once and handled
   // out of line.
-  [[gnu::always_inline]] virtual int finish_instruction()
+  [[gnu::always_inline]] virtual int finish_instruction() { return finish_on(this); }
+  [[gnu::always_inline]] virtual void finish_instruction_fast() { finish_fast_on(this); }
+  // Their work on a controller of static type C: a C whose tick_hardware
+  // is final has it called directly, without a test of the object's type.
+  template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
-    PC_cell.write_back(PC);
-    tick_hardware(inst_ticks);
+    uc->PC_cell.write_back(uc->PC);
+    uc->tick_hardware(uc->inst_ticks);
     int r = 0;
-    if (errors->count | events->count) [[unlikely]]
-      r = finish_reports();
-    executing = false;
+    if (uc->errors->count | uc->events->count) [[unlikely]]
+      r = uc->finish_reports();
+    uc->executing = false;
     return r;
   }
-  [[gnu::always_inline]] virtual void finish_instruction_fast()
+  template <class C> [[gnu::always_inline]] static void finish_fast_on(C *uc)
   {
-    tick_hardware(inst_ticks);
-    if (errors->count) [[unlikely]]
-      errors->free_all();
-    executing = false;
+    uc->tick_hardware(uc->inst_ticks);
+    if (uc->errors->count) [[unlikely]]
+      uc->errors->free_all();
+    uc->executing = false;
   }
   virtual void record_pc() { record_pc_inline(); }
   // record_pc's work, for a core's step: the trace line only while bit 0 of

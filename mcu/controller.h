@@ -34,6 +34,8 @@ public:
   // Both inline (below), so that a loop stepping an xt_cpu runs the whole
   // step without a call while nothing is to do.
   void tick_hardware(int cycles) final;
+  [[gnu::always_inline]] int finish_instruction() final { return finish_on(this); }
+  [[gnu::always_inline]] void finish_instruction_fast() final { finish_fast_on(this); }
   int run_instruction() final { return run_instruction_as<false>(); }
   template <bool no_fetch_breaks> int run_instruction_as();
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc); nothing
