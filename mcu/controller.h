@@ -45,6 +45,7 @@ public:
     return take_pending_interrupt();
   }
   int take_pending_interrupt();
+  [[gnu::cold]] int take_interrupt();   // the entry, once a source is pending
   // The framework's step on this controller: the operations above are
   // called directly.
   int do_instruction() final
