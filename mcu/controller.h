@@ -45,7 +45,6 @@ public:
     return take_pending_interrupt();
   }
   int take_pending_interrupt();
-  [[gnu::cold]] int take_interrupt();   // the entry, once a source is pending
   // The framework's step on this controller: the operations above are
   // called directly.
   int do_instruction() final
@@ -59,6 +58,8 @@ public:
 
   // Adds the peripheral block to the hardware list and remembers it.
   void add_peripheral_block();
+  // The interrupt entry, once take_pending_interrupt found a source pending.
+  [[gnu::cold]] int take_interrupt();
 
   xt_boot_hw *peripherals = nullptr;  // owned by the hardware list
   // The block's model_fault once the block exists (a false constant before):
