@@ -383,22 +383,30 @@ private:
   // (open_window), so its ticks only count, by the prescaler TSCR2 had
   // when it opened: no tick moves an output level, and the port T pins
   // stay those of the timer's last step. The PT1 countdown of a window with
-  // fixtures only drops.
+  // fixtures only drops. The two common windows, the timer counting with and without the PT1
+  // countdown of a window with fixtures, are told apart by one compare.
   void advance_window(uint32_t n)
   {
     bus_cycles += n;
     const uint32_t w = window_work;
-    if (w & ~(xt_window_work::timer | xt_window_work::pt1)) [[unlikely]]
-      advance_window_rest(n, w);
-    if (w & xt_window_work::pt1)
+    if (w == (xt_window_work::timer | xt_window_work::pt1)) [[likely]] {
       generators.pt1_countdown -= n;
-    if (w & xt_window_work::timer) {
-      // timer_prescale's arithmetic with its shift and mask taken once.
-      const uint32_t count = timer.prescale_count + n;
-      timer.prescale_count = count & window_prescale_mask;
-      if (const uint32_t ticks = count >> window_prescale_shift)
-        set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+      advance_window_timer(n);
+    } else if (w == xt_window_work::timer) {
+      advance_window_timer(n);
+    } else {
+      advance_window_any(n, w);
     }
+  }
+  // Every window: its modules in the order above (time_engine.cc).
+  void advance_window_any(uint32_t n, uint32_t w);
+  // timer_prescale's arithmetic with its shift and mask taken once.
+  void advance_window_timer(uint32_t n)
+  {
+    const uint32_t count = timer.prescale_count + n;
+    timer.prescale_count = count & window_prescale_mask;
+    if (const uint32_t ticks = count >> window_prescale_shift)
+      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
   }
   void advance_window_rest(uint32_t n, uint32_t work);
   void check_register_cells();

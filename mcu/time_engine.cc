@@ -363,6 +363,16 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   batch_room = room;
 }
 
+void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
+{
+  if (w & ~(work::timer | work::pt1))
+    advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (w & work::timer)
+    advance_window_timer(n);
+}
+
 void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
 {
   const uint32_t storage_busy = storage.busy_countdown;
