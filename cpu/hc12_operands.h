@@ -94,6 +94,26 @@ template <bool from_stream> [[gnu::always_inline]] inline t_mem hc12_postbyte_by
     return uc->read_byte((*position)++);
 }
 
+// The base register of a postbyte's register field: 0 X, 1 Y, 2 SP, 3 PC
+// (pc_base when it is not 0, otherwise the address after the postbyte).
+template <bool from_stream>
+[[gnu::always_inline]] inline uint16_t hc12_index_base(cl_m68hc12 *uc, unsigned reg, uint16_t pc_base,
+                                                       const t_addr *position)
+{
+  switch (reg) {
+  case 0: return uc->IX;
+  case 1: return uc->IY;
+  case 2: return uc->SP;
+  default:
+    if (pc_base)
+      return pc_base;
+    if constexpr (from_stream)
+      return uint16_t(uc->PC);
+    else
+      return uint16_t(*position);
+  }
+}
+
 // The effective address of an indexed operand (see cl_m68hc12::indexed_address
 // for the parameters). Execution mode (`from_stream`) takes the postbyte and
 // its extension bytes from PC by fetch and ignores position; the other mode
@@ -103,29 +123,16 @@ template <bool from_stream>
                                                           uint16_t pc_base, int write_back)
 {
   const uint8_t pb = uint8_t(hc12_postbyte_byte<from_stream>(uc, position));
-  // The base register of a field value: 0 X, 1 Y, 2 SP, 3 PC.
-  auto base_of = [&](unsigned reg) -> uint16_t {
-    switch (reg) {
-    case 0: return uc->IX;
-    case 1: return uc->IY;
-    case 2: return uc->SP;
-    default:
-      if constexpr (from_stream)
-        return pc_base ? pc_base : uint16_t(uc->PC);
-      else
-        return pc_base ? pc_base : uint16_t(*position);
-    }
-  };
   // The 5-bit constant offset, the most common postbyte, ahead of the table:
   // its register is bits 7-6 and its cycle class 0, as the table says.
   if (!(pb & 0x20)) [[likely]] {
     const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
-    const uint16_t ea = uint16_t(base_of(pb >> 6) + offset);
+    const uint16_t ea = uint16_t(hc12_index_base<from_stream>(uc, pb >> 6, pc_base, position) + offset);
     uc->cycle_class = 0;
     return ea;
   }
   const hc12_postbyte info = hc12_postbytes[pb];
-  const uint16_t base = base_of(info.reg);
+  const uint16_t base = hc12_index_base<from_stream>(uc, info.reg, pc_base, position);
 
   uint16_t ea;
   switch (info.mode_class) {
@@ -148,8 +155,10 @@ template <bool from_stream>
     const uint16_t modified = uint16_t(base + amount);
     ea = (pb & 0x10) ? base : modified;
     if (from_stream || write_back) {
-      cl_memory_cell *const cells[3] = { &uc->cell_IX, &uc->cell_IY, &uc->cell_SP };
-      cells[info.reg]->write(modified);
+      cl_memory_cell *const cell = info.reg == 0   ? static_cast<cl_memory_cell *>(&uc->cell_IX)
+                                   : info.reg == 1 ? static_cast<cl_memory_cell *>(&uc->cell_IY)
+                                                   : static_cast<cl_memory_cell *>(&uc->cell_SP);
+      cell->write(modified);
     }
     break;
   }
