@@ -62,6 +62,8 @@ public:
 
   // Adds the peripheral block to the hardware list and remembers it.
   void add_peripheral_block();
+  // The interrupt entry, once take_pending_interrupt found a source pending.
+  [[gnu::cold]] int take_interrupt();
 
   xt_boot_hw *peripherals = nullptr;  // owned by the hardware list
   // The block's model_fault once the block exists (a false constant before):

@@ -52,8 +52,46 @@ private:
   bool promoted_pending_ = false;
 };
 
-// The vector of the interrupt to take, 0 when none is pending. Nothing is
-// pending at most boundaries: the sources are tested together first.
+// Register bytes from an offset on, the first in the low byte: the loads of
+// neighbouring bytes merge into one.
+uint32_t bytes2(const uint8_t *r, unsigned offset) { return uint32_t(r[offset]) | uint32_t(r[offset + 1]) << 8; }
+uint32_t bytes4(const uint8_t *r, unsigned offset)
+{
+  return bytes2(r, offset) | uint32_t(r[offset + 2]) << 16 | uint32_t(r[offset + 3]) << 24;
+}
+
+static_assert(xt_reg::CRGINT == xt_reg::CRGFLG + 1 && xt_reg::TSCR2 == xt_reg::TIE + 1 &&
+              xt_reg::TFLG1 == xt_reg::TIE + 2 && xt_reg::TFLG2 == xt_reg::TIE + 3 &&
+              xt_reg::MCFLG == xt_reg::MCCTL + 1 && xt_reg::SPI0SR == xt_reg::SPI0CR1 + 3 &&
+              xt_reg::SCI0SR1 == xt_reg::SCI0CR2 + 1 && xt_reg::SCI1SR1 == xt_reg::SCI1CR2 + 1);
+
+// sci_pending on SCIxCR2 in the low byte and SCIxSR1 above it: TIE, TCIE,
+// RIE and ILIE sit over TDRE, TC, RDRF and IDLE, and RIE shifted down by
+// two over OR.
+uint32_t sci_pending_pair(uint32_t v)
+{
+  const uint32_t cr2 = v & 0xFF, sr1 = v >> 8;
+  return ((cr2 & 0xF0) | (cr2 >> 2 & 0x08)) & sr1;
+}
+
+// Whether any source is pending: the tests of pending_vector, each enable
+// against its flag, on the register bytes taken a pair or four at a time.
+// Nothing is pending at most boundaries, and the firmware runs with I clear,
+// so this runs after nearly every instruction.
+bool any_pending(const xt_boot_hw &hw)
+{
+  const uint8_t *r = hw.registers;
+  const uint32_t crg = bytes2(r, xt_reg::CRGFLG);   // CRGFLG, CRGINT
+  const uint32_t timer = bytes4(r, xt_reg::TIE);     // TIE, TSCR2, TFLG1, TFLG2
+  const uint32_t modulus = bytes2(r, xt_reg::MCCTL); // MCCTL, MCFLG
+  const uint32_t spi = bytes4(r, xt_reg::SPI0CR1);   // SPI0CR1 ... SPI0SR
+  const uint32_t atd = uint32_t(r[xt_reg::ATDCTL2] << 6) & r[xt_reg::ATDSTAT0] & 0x80;  // ASCIE, SCF
+  return ((crg & crg >> 8 & 0x90) | (timer & timer >> 16 & 0x80FF) | (modulus & modulus >> 8 & 0x80) |
+          (spi & spi >> 24 & 0xA0) | sci_pending_pair(bytes2(r, xt_reg::SCI0CR2)) |
+          sci_pending_pair(bytes2(r, xt_reg::SCI1CR2)) | atd) != 0;
+}
+
+// The vector of the interrupt to take, 0 when none is pending.
 uint16_t pending_vector(xt_boot_hw &hw)
 {
   const uint8_t crg = uint8_t(hw.reg(xt_reg::CRGINT) & hw.reg(xt_reg::CRGFLG));
@@ -64,8 +102,6 @@ uint16_t pending_vector(xt_boot_hw &hw)
   const bool sci1 = sci_pending(hw.reg(xt_reg::SCI1CR2), hw.reg(xt_reg::SCI1SR1));
   const bool atd = (hw.reg(xt_reg::ATDCTL2) & 0x02) && (hw.reg(xt_reg::ATDSTAT0) & 0x80);
   const bool modulus = hw.reg(xt_reg::MCCTL) & hw.reg(xt_reg::MCFLG) & 0x80;
-  if (!((crg & 0x90) | channels | overflow | spi | sci0 | sci1 | atd | modulus))
-    return 0;
   interrupt_choice choice(uint16_t(0xFF00 | hw.reg(xt_reg::HPRIO)));
   choice.offer(vector_rti, crg & 0x80);
   for (unsigned k = 0; k < 8; k++)
@@ -93,10 +129,18 @@ uint8_t xt_boot_hw::interrupts_write(unsigned offset, uint8_t value)
 // Takes the chosen interrupt: the nine-byte frame, I set, PC from the vector
 // read through the memory (so its read hooks apply), then the "irq" event.
 // The entry costs no bus cycles.
+// The look for a pending source stays small, so that the call made after
+// nearly every instruction saves and restores little; the entry is out of
+// line.
 int xt_cpu::take_pending_interrupt()
 {
-  if (!peripherals || peripherals->model_fault)
+  if (!peripherals || peripherals->model_fault || !any_pending(*peripherals))
     return resGO;
+  return take_interrupt();
+}
+
+int xt_cpu::take_interrupt()
+{
   xt_boot_hw &hw = *peripherals;
   const uint16_t vector = pending_vector(hw);
   if (!vector)

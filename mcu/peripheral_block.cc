@@ -16,6 +16,9 @@ constexpr char storage_chip_name[] = "eeprom_chip";
 constexpr char unexpected_register_storage[] = "Unexpected MCU register storage";
 constexpr char unexpected_fixture_storage[] = "Unexpected MCU fixture cell storage";
 
+// The guard of a register whose read never needs the hook.
+constexpr uint32_t plain_read = 0;
+
 }  // namespace
 
 xt_boot_hw::xt_boot_hw(xt_cpu *acontroller) : cl_hw(acontroller, 0, 0, "xtboot"), controller(acontroller) {}
@@ -84,6 +87,23 @@ void xt_boot_hw::take_register_cells()
   for (unsigned offset = 0; offset < xt_register_window; offset++)
     reg_cell[offset] = register_cell(rom, offset);
   registers = static_cast<uint8_t *>(reg_cell[0]->get_data());
+  guard_register_reads();
+}
+
+// Reads that only serve the stored byte skip the hook (read below): a
+// modelled register read as stored does so inside and outside an
+// instruction; TCNT and TCx do so while fast flag clear is off. Writes
+// always take the hook, and so do unmodelled registers, pins and the
+// module reads that act.
+void xt_boot_hw::guard_register_reads()
+{
+  for (unsigned offset = 0; offset < xt_register_window; offset++) {
+    const xt_register &r = xt_register_map[offset];
+    if (r.module != xt_module::none && r.read == xt_read::stored)
+      reg_cell[offset]->guard_hw_reads(this, &plain_read);
+    else if (r.module == xt_module::timer && r.read == xt_read::module)
+      reg_cell[offset]->guard_hw_reads(this, &timer_fast_clear);
+  }
 }
 
 // A read of the window needs the hook only while its block is busy.
@@ -103,6 +123,7 @@ void xt_boot_hw::reset()
   for (const xt_fixture_cell &c : xt_fixture_cells)
     if (!c.kept_by_reset)
       cell(c.index) = c.reset;
+  look_at_fast_clear();
   model_fault = false;
   bus_cycles = 0;
   printed_events = 0;
@@ -170,8 +191,12 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
       cfg_write(cell, int(index), val);
     return;
   }
-  if (!in_instruction())
+  // The byte stored for TSCR1 sets the timer's read guard.
+  if (!in_instruction()) {
+    if (address == xt_reg::TSCR1)
+      timer_fast_clear = *val & xt_tscr1_fast_clear;
     return;
+  }
   const uint8_t old = uint8_t(cell->get());
   const uint8_t value = uint8_t(*val);
   *val = old;
@@ -188,6 +213,8 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
     *val = module_write(r.module, address, value);
   else
     *val = xt_register_write(r, old, value);
+  if (address == xt_reg::TSCR1)
+    timer_fast_clear = *val & xt_tscr1_fast_clear;
 }
 
 // The register map's module field names the hook; a module without a hook of

@@ -97,6 +97,8 @@ constexpr uint32_t all = ~0u;
 }  // namespace xt_window_work
 class cl_memory_cell;
 
+constexpr uint8_t xt_tscr1_fast_clear = 0x10;  // TSCR1: TFFCA
+
 class xt_boot_hw : public cl_hw
 {
 public:
@@ -339,7 +341,15 @@ public:
   uint64_t batch_room = 0;        // cycles the time engine may give without looking
   uint32_t outside_changes = 0;   // reschedule calls; an event sink's writes inside a step count too
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
-  uint32_t window_quiet_ticks = 0;  // timer ticks inside it that only count
+  uint32_t window_prescale_shift = 0;  // TSCR2's prescaler inside it: the shift
+  uint32_t window_prescale_mask = 0;   // and the mask of timer_prescale
+  // Non-zero while TSCR1's fast flag clear is on: only then does a read of
+  // TCNT or TCx do more than serve its byte, so their cells' reads skip the
+  // hook while it is 0. Kept by every write of TSCR1 through the hook, by
+  // reset and by every look of the time engine (a byte stored past the
+  // hook is seen there, as for every other register).
+  uint32_t timer_fast_clear = 0;
+  void look_at_fast_clear() { timer_fast_clear = reg(xt_reg::TSCR1) & xt_tscr1_fast_clear; }
 
   // Activity counters, only counting up until the next reset.
   uint32_t pt1_pulse_count = 0;   // PT1 falling edges since the train started
@@ -369,36 +379,39 @@ private:
   // so they come after the rest, which keep their order. The flash
   // registers change only with a completing command, and the batch lowers
   // the generator countdowns itself. Inline, as it runs after every
-  // instruction: the timer's ticks up to its next overflow or match only
-  // count, and the PT1 countdown of a window with fixtures only drops.
+  // instruction. The window ends before the timer's next overflow or match
+  // (open_window), so its ticks only count, by the prescaler TSCR2 had
+  // when it opened: no tick moves an output level, and the port T pins
+  // stay those of the timer's last step. The PT1 countdown of a window with
+  // fixtures only drops. The two common windows, the timer counting with and without the PT1
+  // countdown of a window with fixtures, are told apart by one compare.
   void advance_window(uint32_t n)
   {
     bus_cycles += n;
     const uint32_t w = window_work;
-    if (w & ~(xt_window_work::timer | xt_window_work::pt1)) [[unlikely]]
-      advance_window_rest(n, w);
-    if (w & xt_window_work::pt1)
+    if (w == (xt_window_work::timer | xt_window_work::pt1)) [[likely]] {
       generators.pt1_countdown -= n;
-    if (!(w & xt_window_work::timer))
-      return;
-    if (timer.output_levels != timer.levels_seen) [[unlikely]] {
-      window_timer_moved(n);
-      return;
-    }
-    if (const uint32_t ticks = timer_prescale(n)) {
-      if (ticks > window_quiet_ticks) [[unlikely]] {
-        window_timer_count(ticks);
-        return;
-      }
-      window_quiet_ticks -= ticks;
-      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+      advance_window_timer(n);
+    } else if (w == xt_window_work::timer) {
+      advance_window_timer(n);
+    } else {
+      advance_window_any(n, w);
     }
   }
+  // Every window: its modules in the order above (time_engine.cc).
+  void advance_window_any(uint32_t n, uint32_t w);
+  // timer_prescale's arithmetic with its shift and mask taken once.
+  void advance_window_timer(uint32_t n)
+  {
+    const uint32_t count = timer.prescale_count + n;
+    timer.prescale_count = count & window_prescale_mask;
+    if (const uint32_t ticks = count >> window_prescale_shift)
+      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+  }
   void advance_window_rest(uint32_t n, uint32_t work);
-  void window_timer_moved(uint32_t n);
-  void window_timer_count(uint32_t ticks);
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();
+  void guard_register_reads();
   void take_flash_window();
 };

@@ -22,12 +22,12 @@
 //
 // The batch window. Once the engine has looked (the pins compared, the batch
 // length computed), batch_room holds the cycles it may still give in one
-// piece before it must look again; without fixtures that is without end.
-// Inside the window no module starts to count (only register writes and
-// fixture cells start anything), so window_work names the modules that
-// counted when it opened and the others cost nothing; the port T pins are
-// those of the timer's last step unless its own output levels moved since,
-// and the timer's ticks up to its next overflow or match only count. With
+// piece before it must look again; without fixtures that is without end
+// but for the timer. Inside the window no module starts to count (only
+// register writes and fixture cells start anything), so window_work names
+// the modules that counted when it opened and the others cost nothing; the
+// window ends before the timer's next overflow or match, so its ticks only
+// count and the port T pins stay those of the timer's last step. With
 // fixtures nothing ends inside the window either. Whatever can start a
 // countdown or change a pin from outside the window (a register write from
 // an instruction or a tool, a fixture cell, a reset, an event sink's write
@@ -37,6 +37,8 @@
 // below) and, while window_work names it, in advance_window_rest, and by
 // offering its countdowns to batch_length.
 #include "mcu/peripheral_block.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -263,6 +265,7 @@ int xt_boot_hw::tick(int cycles)
 void xt_boot_hw::schedule_exactly(uint32_t count)
 {
   batch_room = 0;
+  look_at_fast_clear();
   uint32_t changes = outside_changes;
   if (!fixtures_active()) {
     advance_peripherals(count);
@@ -336,26 +339,38 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
   }
 }
 
+// While the timer counts, the window ends before the tick that reaches its
+// next overflow or match (the batch rule's own bound with fixtures), and it
+// does not open while the timer's output levels moved since its last step
+// (the port T pins may show them). The full rule then steps the timer with
+// the pins: smaller windows, or none, give the same state, as the full rule
+// is what a window stands for.
 void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 {
-  batch_room = room;
   window_work = work_now(*this, fixtures);
-  window_quiet_ticks = (window_work & work::timer) ? timer_quiet_ticks() : 0;
+  if (window_work & work::timer) {
+    if (timer.output_levels != timer.levels_seen) {
+      batch_room = 0;
+      return;
+    }
+    const unsigned shift = reg(xt_reg::TSCR2) & 7;
+    window_prescale_shift = shift;
+    window_prescale_mask = (1u << shift) - 1;
+    uint64_t loud = endless;
+    lower_to_count(loud, uint64_t(timer_quiet_ticks()) + 1, 1u << shift, timer.prescale_count);
+    room = std::min(room, loud - 1);
+  }
+  batch_room = room;
 }
 
-// The window's timer after its output levels moved since its last step (the
-// port T pins may show them): a full timer step.
-void xt_boot_hw::window_timer_moved(uint32_t n)
+void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
 {
-  timer_step(n);
-  window_quiet_ticks = timer_quiet_ticks();
-}
-
-// The window's timer ticks that reach an overflow or a match.
-void xt_boot_hw::window_timer_count(uint32_t ticks)
-{
-  timer_count(ticks);
-  window_quiet_ticks = timer_quiet_ticks();
+  if (w & ~(work::timer | work::pt1))
+    advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (w & work::timer)
+    advance_window_timer(n);
 }
 
 void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t tffca = 0x10;  // TSCR1: fast flag clear
+constexpr uint8_t tffca = xt_tscr1_fast_clear;
 constexpr uint8_t tcre = 0x08;   // TSCR2: counter reset by a channel 7 match
 constexpr uint8_t tof = 0x80;    // TFLG2: overflow
 

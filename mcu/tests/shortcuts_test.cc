@@ -1,0 +1,227 @@
+// The peripheral block's shortcuts at their edges: register reads that skip
+// the hook, the batch window's bound at the timer's next overflow or match.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "mcu/tests/timing_fixture.h"
+
+namespace {
+
+bool guarded_read(unsigned offset)
+{
+  const xt_register &r = xt_register_map[offset];
+  return r.module != xt_module::none && (r.read == xt_read::stored || (r.module == xt_module::timer && r.read == xt_read::module));
+}
+
+std::array<uint8_t, xt_register_window> window_of(xt_boot_hw &hw)
+{
+  std::array<uint8_t, xt_register_window> bytes{};
+  for (unsigned i = 0; i < bytes.size(); i++)
+    bytes[i] = hw.reg(i);
+  return bytes;
+}
+
+// With fast flag clear off, every register whose read may skip the hook
+// reads inside an instruction what the hook answers, and neither changes a
+// register byte.
+TEST_F(Da660Test, ReadsPastTheHookAnswerWhatTheHookAnswers)
+{
+  std::mt19937 random(31);
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE(round);
+    uc->reset();
+    for (unsigned offset = 0; offset < xt_register_window; offset++)
+      if (guarded_read(offset) && offset != xt_reg::TSCR1)
+        hw->reg(offset) = uint8_t(random());
+    const auto before = window_of(*hw);
+    for (unsigned offset = 0; offset < xt_register_window; offset++) {
+      if (!guarded_read(offset))
+        continue;
+      SCOPED_TRACE(offset);
+      const uint8_t fast = read_inside(offset);
+      uc->in_instruction = true;
+      const uint8_t hooked = uint8_t(hw->read(rom->get_cell(offset)));
+      uc->in_instruction = false;
+      EXPECT_EQ(fast, hooked);
+      EXPECT_EQ(fast, before[offset]);
+    }
+    EXPECT_TRUE(window_of(*hw) == before);
+  }
+}
+
+// A TCNT or TCx read acts while fast flag clear is on, however TSCR1 got
+// its byte: written inside an instruction, by a tool outside one, or
+// cleared by a reset.
+TEST_F(Da660Test, FastFlagClearReadsTakeTheHookFromTheWriteOn)
+{
+  struct route
+  {
+    const char *name;
+    std::function<void()> set;
+    bool fast_clear;
+  };
+  const std::vector<route> routes = {
+    { "instruction write on", [this] { write_inside(xt_reg::TSCR1, 0x90); }, true },
+    { "tool write on", [this] { rom->write(xt_reg::TSCR1, 0x10); }, true },
+    { "instruction write off", [this] {
+        write_inside(xt_reg::TSCR1, 0x90);
+        write_inside(xt_reg::TSCR1, 0x80);
+      }, false },
+    { "reset", [this] {
+        write_inside(xt_reg::TSCR1, 0x90);
+        uc->reset();
+      }, false },
+  };
+  for (const route &r : routes) {
+    SCOPED_TRACE(r.name);
+    uc->reset();
+    r.set();
+    hw->reg(xt_reg::TIOS) = 0x01;   // channel 0 compares, channel 1 captures
+    hw->reg(xt_reg::TFLG2) = 0x80;
+    hw->reg(xt_reg::TFLG1) = 0x03;
+    read_inside(xt_reg::TCNT + 1);
+    EXPECT_EQ(hw->reg(xt_reg::TFLG2), r.fast_clear ? 0x00 : 0x80);
+    read_inside(xt_reg::TC0);
+    read_inside(xt_reg::TC1);
+    EXPECT_EQ(hw->reg(xt_reg::TFLG1), r.fast_clear ? 0x01 : 0x03);
+    // Outside an instruction a read never acts.
+    hw->reg(xt_reg::TFLG2) = 0x80;
+    rom->read(xt_reg::TCNT);
+    EXPECT_EQ(hw->reg(xt_reg::TFLG2), 0x80);
+  }
+}
+
+struct timer_end
+{
+  std::array<uint8_t, xt_register_window> registers;
+  uint8_t levels, previous_pins, levels_seen;
+  uint32_t prescale_count, matches;
+  uint64_t bus_cycles;
+  bool operator==(const timer_end &) const = default;
+};
+
+// Without fixtures the window used to run on past the timer's matches; it
+// now ends before the tick that reaches one, and the same cycles given one
+// by one or in instruction-sized pieces end alike: compares that toggle
+// their pins, an overflow with TTOV, the prescaler at 4.
+TEST_F(TimingTest, WindowEndsBeforeTheTimersNextMatch)
+{
+  auto run = [this](uint32_t step, bool check_room) {
+    uc->reset();
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::TIOS, 0x03);
+    write_inside(xt_reg::TCTL2, 0x05);   // channels 0 and 1 toggle
+    write_inside(xt_reg::TTOV, 0x01);
+    write_inside(xt_reg::TSCR2, 0x02);   // prescaler 4
+    write_word_inside(xt_reg::TC0, 0x0100);
+    write_word_inside(xt_reg::TC1, 0xFF00);
+    write_inside(xt_reg::TSCR1, 0x80);
+    uint64_t left = 4 * 0x10000 * 2 + 11;
+    while (left) {
+      const uint32_t n = left < step ? uint32_t(left) : step;
+      hw->schedule_peripherals(n);
+      left -= n;
+      if (check_room && hw->batch_room) {
+        // Within the room no tick reaches an overflow or a match.
+        const uint64_t ticks = (hw->timer.prescale_count + hw->batch_room) >> 2;
+        EXPECT_LE(ticks, hw->timer_quiet_ticks()) << hw->bus_cycles;
+      }
+    }
+    return timer_end{ window_of(*hw), hw->timer.output_levels, hw->timer.previous_pins, hw->timer.levels_seen,
+                      hw->timer.prescale_count, hw->timer_matches, hw->bus_cycles };
+  };
+  const timer_end one_by_one = run(1, false);
+  EXPECT_EQ(one_by_one.matches, 4u);
+  EXPECT_EQ(run(7, true), one_by_one);
+  EXPECT_EQ(run(3, true), one_by_one);
+}
+
+// The vector a boundary takes, worked out source by source: each enable
+// against its flag, the highest vector first unless HPRIO names a pending
+// one; 0 for none.
+uint16_t expected_vector(xt_boot_hw &hw)
+{
+  auto r = [&hw](unsigned offset) { return unsigned(hw.reg(offset)); };
+  std::vector<std::pair<uint16_t, bool>> sources;
+  sources.push_back({ 0xFFF0, (r(xt_reg::CRGINT) & 0x80) && (r(xt_reg::CRGFLG) & 0x80) });
+  for (unsigned k = 0; k < 8; k++)
+    sources.push_back({ uint16_t(0xFFEE - 2 * k), ((r(xt_reg::TIE) >> k) & 1) && ((r(xt_reg::TFLG1) >> k) & 1) });
+  sources.push_back({ 0xFFDE, (r(xt_reg::TSCR2) & 0x80) && (r(xt_reg::TFLG2) & 0x80) });
+  sources.push_back({ 0xFFD8, ((r(xt_reg::SPI0CR1) & 0x80) && (r(xt_reg::SPI0SR) & 0x80)) ||
+                                ((r(xt_reg::SPI0CR1) & 0x20) && (r(xt_reg::SPI0SR) & 0x20)) });
+  for (unsigned n = 0; n < 2; n++) {
+    const unsigned cr2 = r(n ? xt_reg::SCI1CR2 : xt_reg::SCI0CR2), sr1 = r(n ? xt_reg::SCI1SR1 : xt_reg::SCI0SR1);
+    const bool pending = ((cr2 & 0x80) && (sr1 & 0x80)) || ((cr2 & 0x40) && (sr1 & 0x40)) ||
+                         ((cr2 & 0x20) && (sr1 & 0x20)) || ((cr2 & 0x20) && (sr1 & 0x08)) ||
+                         ((cr2 & 0x10) && (sr1 & 0x10));
+    sources.push_back({ uint16_t(n ? 0xFFD4 : 0xFFD6), pending });
+  }
+  sources.push_back({ 0xFFD2, (r(xt_reg::ATDCTL2) & 0x02) && (r(xt_reg::ATDSTAT0) & 0x80) });
+  sources.push_back({ 0xFFCA, (r(xt_reg::MCCTL) & 0x80) && (r(xt_reg::MCFLG) & 0x80) });
+  sources.push_back({ 0xFFC6, (r(xt_reg::CRGINT) & 0x10) && (r(xt_reg::CRGFLG) & 0x10) });
+  uint16_t highest = 0;
+  for (const auto &[vector, pending] : sources) {
+    if (pending && vector == (0xFF00 | r(xt_reg::HPRIO)))
+      return vector;
+    if (pending && !highest)
+      highest = vector;
+  }
+  return highest;
+}
+
+// The look for a pending source takes its register bytes several at a
+// time: over random bytes in the enables and flags (one or two bits set
+// in most rounds, so that single sources are seen alone) the boundary
+// takes the vector worked out above, or none.
+TEST_F(TimingTest, InterruptLookTakesTheVectorEachSourceGives)
+{
+  for (uint16_t v = 0xFFC0; v < 0xFFF2; v += 2)
+    put(v, { uint8_t(v >> 8), uint8_t(v & 0x7F) });
+  const unsigned registers[] = { xt_reg::CRGFLG, xt_reg::CRGINT, xt_reg::TIE, xt_reg::TSCR2, xt_reg::TFLG1,
+                                 xt_reg::TFLG2, xt_reg::SPI0CR1, xt_reg::SPI0SR, xt_reg::SCI0CR2,
+                                 xt_reg::SCI0SR1, xt_reg::SCI1CR2, xt_reg::SCI1SR1, xt_reg::ATDCTL2,
+                                 xt_reg::ATDSTAT0, xt_reg::MCCTL, xt_reg::MCFLG, xt_reg::HPRIO };
+  std::mt19937 random(7);
+  unsigned taken = 0;
+  for (int round = 0; round < 4000; round++) {
+    uc->reset();
+    for (unsigned offset : registers)
+      hw->reg(offset) = 0;
+    const int mode = round % 3;
+    for (unsigned offset : registers) {
+      if (mode == 0)
+        hw->reg(offset) = uint8_t(random());
+      else if (random() % 4 == 0)
+        hw->reg(offset) = uint8_t(1u << (random() % 8));
+    }
+    if (mode == 2) {   // two neighbours in the list all set: often an enable and its flag
+      const unsigned pick = unsigned(random() % (std::size(registers) - 1));
+      hw->reg(registers[pick]) = 0xFF;
+      hw->reg(registers[pick + 1]) = 0xFF;
+    }
+    if (random() % 3 == 0)
+      hw->reg(xt_reg::HPRIO) = uint8_t(0xC0 | (random() & 0x3E));
+    const uint16_t expected = expected_vector(*hw);
+    uc->PC = 0x1234;
+    uc->SP = 0x0F00;
+    uc->CC = 0x00;
+    EXPECT_EQ(uc->select_interrupt(), 0);
+    SCOPED_TRACE(round);
+    if (expected) {
+      taken++;
+      EXPECT_EQ(uc->PC, uint32_t(expected & 0xFF7F)) << std::hex << expected;
+      EXPECT_EQ(hw->irq_vector, expected);
+    } else {
+      EXPECT_EQ(uc->PC, 0x1234u);
+      EXPECT_EQ(hw->irq_count, 0u);
+    }
+  }
+  EXPECT_GT(taken, 1000u);
+  EXPECT_LT(taken, 3500u);
+}
+
+}  // namespace
