@@ -147,6 +147,7 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
   if (hw.modulus.running)
     w |= work::modulus;
   if (fixtures) {
+    w |= work::drops;
     const xt_pulse_generators &g = hw.generators;
     if (hw.cell(xt_cell::pt1_run) && g.pt1_countdown)
       w |= work::pt1;
@@ -365,7 +366,7 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 
 void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
 {
-  if (w & ~(work::timer | work::pt1))
+  if (w & ~(work::timer | work::pt1 | work::drops))
     advance_window_rest(n, w);
   if (w & work::pt1)
     generators.pt1_countdown -= n;
@@ -378,8 +379,17 @@ void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
   const uint32_t storage_busy = storage.busy_countdown;
   if ((w & work::storage) && storage.busy_countdown)
     storage.busy_countdown = less_by(storage.busy_countdown, n);
-  if ((w & work::atd) && atd.running)
-    atd_advance(n);
+  if ((w & work::atd) && atd.running) {
+    // A window with fixtures ends before the converter's sample or
+    // conversion ends (batch_length): atd_advance would only lower them.
+    if (w & work::drops) {
+      atd.conversion_countdown -= n;
+      if (atd.sample_countdown)
+        atd.sample_countdown -= n;
+    } else {
+      atd_advance(n);
+    }
+  }
   if ((w & work::spi) && spi.countdown)
     spi_advance(n, storage_busy);
   if (w & work::sci)

@@ -140,6 +140,75 @@ TEST_F(TimingTest, WindowEndsBeforeTheTimersNextMatch)
   EXPECT_EQ(run(3, true), one_by_one);
 }
 
+// Inside a window with fixtures the converter's countdowns only drop and
+// the COP counts two ticks a cycle: at every instruction boundary the fast
+// path's state is the reference path's, across sample ends, conversion ends
+// and scan restarts.
+TEST_F(TimingTest, FixtureWindowsCountTheConverterAndTheCopAsCyclesDo)
+{
+  using state = std::array<uint64_t, 9>;
+  bool windowed = false;
+  auto run = [&](bool reference) {
+    uc->reset();
+    events.clear();
+    hw->reference_stepping = reference;
+    write_inside(xt_reg::COPCTL, 0x07);   // the longest COP period
+    hw->cfg_put(xt_cell::pt2_period, 1500);
+    write_inside(xt_reg::ATDCTL2, 0x80);
+    write_inside(xt_reg::ATDCTL3, 0x10);  // two conversions
+    write_inside(xt_reg::ATDCTL4, 0x05);
+    write_inside(xt_reg::ATDCTL5, 0xA0);  // scan
+    std::vector<state> states;
+    for (int i = 0; i < 2500; i++) {
+      hw->schedule_peripherals(i % 5 == 4 ? 7 : 3);
+      const uint32_t w = hw->window_work;
+      if (!reference && hw->batch_room && (w & xt_window_work::drops) && (w & xt_window_work::atd) &&
+          (w & xt_window_work::clock))
+        windowed = true;
+      states.push_back({ hw->bus_cycles, hw->atd.conversion_countdown, hw->atd.sample_countdown,
+                         hw->atd.sequences, hw->atd.sampled_value, hw->reg(xt_reg::ATDSTAT0),
+                         hw->clock.cop_count, hw->clock.oscillator_remainder, hw->adc_conversions });
+    }
+    return states;
+  };
+  const std::vector<state> exact = run(true);
+  const std::vector<state> fast = run(false);
+  ASSERT_EQ(fast.size(), exact.size());
+  for (size_t i = 0; i < fast.size(); i++)
+    ASSERT_EQ(fast[i], exact[i]) << "boundary " << i;
+  EXPECT_TRUE(windowed);
+  EXPECT_GT(exact.back()[3], 10u);   // scans restarted
+}
+
+// The clock's inline advance (only the COP counting) against its full one,
+// over every COP rate, up to and past its timeout.
+TEST_F(Da660Test, ClockAdvanceWhileOnlyTheCopCountsIsTheFullAdvance)
+{
+  for (uint8_t copctl = 0; copctl < 8; copctl++) {
+    for (uint32_t n : { 1u, 3u, 17u, 5000u }) {
+      SCOPED_TRACE(testing::Message() << "COPCTL " << int(copctl) << " n " << n);
+      std::array<xt_clock_state, 2> ends{};
+      std::array<bool, 2> faults{};
+      for (int full = 0; full < 2; full++) {
+        uc->reset();
+        write_inside(xt_reg::COPCTL, copctl);
+        hw->clock.cop_count = copctl ? (1u << xt_cop_rates[copctl]) - 3 * n : 0;
+        capture([&] {
+          for (int i = 0; i < 4; i++)
+            full ? hw->clock_advance_full(n) : hw->clock_advance(n);
+        });
+        ends[full] = hw->clock;
+        faults[full] = hw->model_fault;
+      }
+      EXPECT_EQ(ends[0].cop_count, ends[1].cop_count);
+      EXPECT_EQ(ends[0].oscillator_remainder, ends[1].oscillator_remainder);
+      EXPECT_EQ(ends[0].rti_count, ends[1].rti_count);
+      EXPECT_EQ(faults[0], faults[1]);
+      EXPECT_EQ(faults[0], copctl != 0);
+    }
+  }
+}
+
 // The vector a boundary takes, worked out source by source: each enable
 // against its flag, the highest vector first unless HPRIO names a pending
 // one; 0 for none.
