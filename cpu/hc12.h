@@ -70,6 +70,10 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
+  template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()
+  {
+    return run_step<no_fetch_breaks>();
+  }
   // Final, so that the steps below record inline.
   void record_pc() final { record_pc_inline(); }
   // The framework's step, with the final operations above called directly.
@@ -79,15 +83,20 @@ public:
     return instruction_step<true>(this);
   }
   int do_instruction_fast() override { return instruction_step<false>(this); }
-  [[gnu::always_inline]] int finish_instruction() final
+  // Not final: a controller whose tick_hardware is final finishes on its
+  // own type (finish_on), so that the tick is called directly.
+  [[gnu::always_inline]] int finish_instruction() override { return finish_on(this); }
+  [[gnu::always_inline]] void finish_instruction_fast() override { finish_fast_on(this); }
+  // The cycles ticked, then the framework's finish on C.
+  template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
-    tick_cycles();
-    return cl_uc::finish_instruction();
+    uc->tick_cycles();
+    return cl_uc::finish_on(uc);
   }
-  [[gnu::always_inline]] void finish_instruction_fast() final
+  template <class C> [[gnu::always_inline]] static void finish_fast_on(C *uc)
   {
-    tick_cycles();
-    cl_uc::finish_instruction_fast();
+    uc->tick_cycles();
+    cl_uc::finish_fast_on(uc);
   }
   void print_registers(cl_console_base *con) override;
   const dis_row *dis_table() override;
@@ -230,10 +239,12 @@ public:
   // further call: the start address, the fetch with the breakpoint test, the
   // cycle code and the handler of the opcode (page 0x18 after the prefix, the
   // loop primitive for 0x04), and the report of a code not implemented.
-  [[gnu::always_inline]] int run_step()
+  // Without the fetch-break test (no_fetch_breaks) for a caller that knows
+  // it cannot hit.
+  template <bool no_fetch_breaks = false> [[gnu::always_inline]] int run_step()
   {
     instPC = PC;
-    if (fetch_break_hit())
+    if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
     t_mem code = fetch();
     hc12_handler handler;
@@ -275,9 +286,10 @@ public:
   // addressing leaves (0, 1 or 2) and the extra cycles of a taken branch.
   // The code is kept apart from the instruction's cycle total (inst_ticks):
   // a tick within an instruction adds to the total, never to the code.
+  // The code and the extra cycles side by side: their resets combine.
   int32_t cycle_code = 0;
-  int cycle_class = 0;
   int extra_cycles = 0;
+  int cycle_class = 0;
   // Set by an ANDCC that clears I: no interrupt before the next instruction.
   uint8_t interrupt_hold_off = 0;
   // Progress of the step-wise fuzzy rule evaluation and its pending rule
@@ -302,10 +314,10 @@ private:
   void begin_fields()
   {
     cycle_code = 0;
-    interrupt_hold_off = 0;
-    index_cell = &cell_IX;
     extra_cycles = 0;
     cycle_class = 0;
+    interrupt_hold_off = 0;
+    index_cell = &cell_IX;
   }
   // The decoded count of the cycle code, then the extra cycles of a taken
   // branch; the tick adds both to the instruction's cycle total. Both are

@@ -1,6 +1,6 @@
 // Operand access of the HC12 instruction handlers, inline: the indexed
-// operands, the immediate word and the relative branch; the direct and
-// extended forms are the family's templates of cpu/m6800.h.
+// operands, the immediate word, the extended operands and the relative
+// branch; the direct forms are the family's templates of cpu/m6800.h.
 //
 // The core's virtual operations that take operands (indexed_address,
 // indexed_ea, branch_if ...) are built from these same helpers and are final,
@@ -17,10 +17,43 @@
 #include "cpu/hc12_indexed.h"
 
 // The two bytes of a 16-bit address or immediate word, high byte first.
+// Both bytes from one look at the page table when it serves them: the two
+// fetches' loads, PC steps and counts; otherwise the two fetches (a hook
+// sees PC as each fetch leaves it).
 [[gnu::always_inline]] inline t_mem hc12_fetch16(cl_m68hc12 *uc)
 {
+  const t_addr first = uc->PC;
+  const t_addr second = (first + 1) & uc->PC_mask;
+  t_mem word;
+  if (uc->rom_space->table_pair(first, second, word)) [[likely]] {
+    uc->PC = (second + 1) & uc->PC_mask;
+    uc->fetches += 2;
+    return word;
+  }
   const t_mem high = uc->fetch() & 0xFF;
   return high << 8 | (uc->fetch() & 0xFF);
+}
+
+// The extended operands of cpu/m6800.h with the address fetched as above:
+// the cell (one read and one write counted for the _rmw form) and the word
+// (two reads counted).
+[[gnu::always_inline]] inline cl_memory_cell *hc12_extended_cell(cl_m68hc12 *uc)
+{
+  return uc->rom_space->get_cell(hc12_fetch16(uc) & 0xFFFF);
+}
+
+[[gnu::always_inline]] inline cl_memory_cell *hc12_extended_cell_rmw(cl_m68hc12 *uc)
+{
+  uc->reads++;
+  uc->writes++;
+  return hc12_extended_cell(uc);
+}
+
+[[gnu::always_inline]] inline t_mem hc12_extended_word(cl_m68hc12 *uc)
+{
+  const t_addr addr = hc12_fetch16(uc) & 0xFFFF;
+  uc->reads += 2;
+  return m6800_code_word(uc, addr);
 }
 
 // What the decoder needs of a postbyte, worked out once per byte value from
@@ -42,6 +75,15 @@ inline constexpr std::array<hc12_postbyte, 256> hc12_postbytes = [] {
   return t;
 }();
 
+// The decoder's shortcut for the 5-bit offset rests on this.
+static_assert([] {
+  for (int pb = 0; pb < 256; pb++)
+    if (!(pb & 0x20) && (hc12_postbytes[pb].mode_class != 1 || hc12_postbytes[pb].reg != (pb >> 6) ||
+                         hc12_postbytes[pb].cycle_class != 0))
+      return false;
+  return true;
+}());
+
 // The next byte of a postbyte and its extension: fetched, or read from
 // memory at *position, which advances.
 template <bool from_stream> [[gnu::always_inline]] inline t_mem hc12_postbyte_byte(cl_m68hc12 *uc, t_addr *position)
@@ -50,6 +92,26 @@ template <bool from_stream> [[gnu::always_inline]] inline t_mem hc12_postbyte_by
     return uc->fetch() & 0xFF;
   else
     return uc->read_byte((*position)++);
+}
+
+// The base register of a postbyte's register field: 0 X, 1 Y, 2 SP, 3 PC
+// (pc_base when it is not 0, otherwise the address after the postbyte).
+template <bool from_stream>
+[[gnu::always_inline]] inline uint16_t hc12_index_base(cl_m68hc12 *uc, unsigned reg, uint16_t pc_base,
+                                                       const t_addr *position)
+{
+  switch (reg) {
+  case 0: return uc->IX;
+  case 1: return uc->IY;
+  case 2: return uc->SP;
+  default:
+    if (pc_base)
+      return pc_base;
+    if constexpr (from_stream)
+      return uint16_t(uc->PC);
+    else
+      return uint16_t(*position);
+  }
 }
 
 // The effective address of an indexed operand (see cl_m68hc12::indexed_address
@@ -61,19 +123,16 @@ template <bool from_stream>
                                                           uint16_t pc_base, int write_back)
 {
   const uint8_t pb = uint8_t(hc12_postbyte_byte<from_stream>(uc, position));
-  const hc12_postbyte info = hc12_postbytes[pb];
-  uint16_t base;
-  switch (info.reg) {
-  case 0: base = uc->IX; break;
-  case 1: base = uc->IY; break;
-  case 2: base = uc->SP; break;
-  default:
-    if constexpr (from_stream)
-      base = pc_base ? pc_base : uint16_t(uc->PC);
-    else
-      base = pc_base ? pc_base : uint16_t(*position);
-    break;
+  // The 5-bit constant offset, the most common postbyte, ahead of the table:
+  // its register is bits 7-6 and its cycle class 0, as the table says.
+  if (!(pb & 0x20)) [[likely]] {
+    const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
+    const uint16_t ea = uint16_t(hc12_index_base<from_stream>(uc, pb >> 6, pc_base, position) + offset);
+    uc->cycle_class = 0;
+    return ea;
   }
+  const hc12_postbyte info = hc12_postbytes[pb];
+  const uint16_t base = hc12_index_base<from_stream>(uc, info.reg, pc_base, position);
 
   uint16_t ea;
   switch (info.mode_class) {
@@ -96,8 +155,10 @@ template <bool from_stream>
     const uint16_t modified = uint16_t(base + amount);
     ea = (pb & 0x10) ? base : modified;
     if (from_stream || write_back) {
-      cl_memory_cell *const cells[3] = { &uc->cell_IX, &uc->cell_IY, &uc->cell_SP };
-      cells[info.reg]->write(modified);
+      cl_memory_cell *const cell = info.reg == 0   ? static_cast<cl_memory_cell *>(&uc->cell_IX)
+                                   : info.reg == 1 ? static_cast<cl_memory_cell *>(&uc->cell_IY)
+                                                   : static_cast<cl_memory_cell *>(&uc->cell_SP);
+      cell->write(modified);
     }
     break;
   }
@@ -142,8 +203,7 @@ template <bool from_stream>
 [[gnu::always_inline]] inline t_mem hc12_indexed_read16(cl_m68hc12 *uc)
 {
   const t_addr ea = hc12_indexed_ea(uc);
-  const t_mem high = uc->read_byte(ea);
-  return (high & 0xFF) << 8 | (uc->read_byte(ea + 1) & 0xFF);
+  return uc->rom_space->read_pair(ea & 0xFFFF, (ea + 1) & 0xFFFF);
 }
 
 // A taken short branch: two extra cycles and the target.
@@ -172,3 +232,4 @@ template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68h
   uc->writes++;
   return hc12_indexed_cell(uc);
 }
+

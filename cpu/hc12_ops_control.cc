@@ -17,8 +17,7 @@ namespace {
 // each once, wrapping at 0xFFFF.
 t_mem stack_word(cl_m68hc12 *uc, t_addr a)
 {
-  const t_mem high = uc->read_byte(a) & 0xFF;
-  return high << 8 | (uc->read_byte(a + 1) & 0xFF);
+  return uc->rom_space->read_pair(a & 0xFFFF, (a + 1) & 0xFFFF);
 }
 
 // The return address (PC) at SP - 2 (high) and SP - 1 (low); SP moves

@@ -60,13 +60,13 @@ namespace {
 [[gnu::always_inline]] inline t_mem extended8(cl_m68hc12 *uc)
 {
   uc->reads++;
-  return m6800_extended_cell(uc)->read() & 0xFF;
+  return hc12_extended_cell(uc)->read() & 0xFF;
 }
 
 [[gnu::always_inline]] inline t_mem immediate16(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
 [[gnu::always_inline]] inline t_mem direct16(cl_m68hc12 *uc) { return m6800_direct_word(uc); }
 [[gnu::always_inline]] inline t_mem indexed16(cl_m68hc12 *uc) { return hc12_indexed_read16(uc); }
-[[gnu::always_inline]] inline t_mem extended16(cl_m68hc12 *uc) { return m6800_extended_word(uc); }
+[[gnu::always_inline]] inline t_mem extended16(cl_m68hc12 *uc) { return hc12_extended_word(uc); }
 
 }  // namespace
 
@@ -141,7 +141,7 @@ HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
   }                                                                                           \
   int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
   {                                                                                           \
-    cl_memory_cell *cell = m6800_extended_cell_rmw(uc);                                           \
+    cl_memory_cell *cell = hc12_extended_cell_rmw(uc);                                           \
     return uc->store8(cell, value);                                                           \
   }
 #define HC12_STORE16(low, value)                                                                \
@@ -167,7 +167,7 @@ HC12_STORE16(F, uc->SP)     // STS
 // Read-modify-write and clear in memory: indexed counts one write, extended
 // one read and one write.
 #define HC12_MODIFY_EXTENDED(low, operation)                                                    \
-  int hc12_op_7##low(cl_m68hc12 *uc, t_mem) { return uc->operation(m6800_extended_cell_rmw(uc)); }
+  int hc12_op_7##low(cl_m68hc12 *uc, t_mem) { return uc->operation(hc12_extended_cell_rmw(uc)); }
 HC12_MODIFY_EXTENDED(0, neg8)
 HC12_MODIFY_EXTENDED(1, com8)
 HC12_MODIFY_EXTENDED(2, inc8)

@@ -15,10 +15,10 @@ int cl_m68hc12::jump(t_addr target)
 }
 
 int cl_m68hc12::brset_indexed() { return brset_cell(hc12_indexed_cell(this)); }
-int cl_m68hc12::brset_extended() { return brset_cell(m6800_extended_cell(this)); }
+int cl_m68hc12::brset_extended() { return brset_cell(hc12_extended_cell(this)); }
 int cl_m68hc12::brset_direct() { return brset_cell(m6800_direct_cell(this)); }
 int cl_m68hc12::brclr_indexed() { return brclr_cell(hc12_indexed_cell(this)); }
-int cl_m68hc12::brclr_extended() { return brclr_cell(m6800_extended_cell(this)); }
+int cl_m68hc12::brclr_extended() { return brclr_cell(hc12_extended_cell(this)); }
 int cl_m68hc12::brclr_direct() { return brclr_cell(m6800_direct_cell(this)); }
 
 namespace {
@@ -51,11 +51,7 @@ int cl_m68hc12::brclr_cell(cl_memory_cell *cell) { return bit_branch(this, cell,
 
 namespace {
 
-t_addr fetch_extended(cl_m68hc12 *uc)
-{
-  const t_addr high = uc->fetch() & 0xFF;
-  return high << 8 | (uc->fetch() & 0xFF);
-}
+t_addr fetch_extended(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
 
 t_addr fetch_direct(cl_m68hc12 *uc) { return uc->fetch() & 0xFF; }
 
@@ -93,8 +89,8 @@ int hc12_op_17(cl_m68hc12 *uc, t_mem) { return uc->jsr(fetch_direct(uc)); }  // 
 int hc12_op_19(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IY); }  // LEAY %p
 int hc12_op_1A(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_IX); }  // LEAX %p
 int hc12_op_1B(cl_m68hc12 *uc, t_mem) { return uc->lea(&uc->cell_SP); }  // LEAS %p
-int hc12_op_1C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, m6800_extended_cell_rmw(uc)); }  // BSET %e,%b
-int hc12_op_1D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, m6800_extended_cell_rmw(uc)); }  // BCLR %e,%b
+int hc12_op_1C(cl_m68hc12 *uc, t_mem) { return bit_set(uc, hc12_extended_cell_rmw(uc)); }  // BSET %e,%b
+int hc12_op_1D(cl_m68hc12 *uc, t_mem) { return bit_clear(uc, hc12_extended_cell_rmw(uc)); }  // BCLR %e,%b
 int hc12_op_1E(cl_m68hc12 *uc, t_mem) { return uc->brset_extended(); }  // BRSET %e,%b,%r
 int hc12_op_1F(cl_m68hc12 *uc, t_mem) { return uc->brclr_extended(); }  // BRCLR %e,%b,%r
 int hc12_op_20(cl_m68hc12 *uc, t_mem) { return hc12_short_branch<0x0>(uc); }  // BRA %r

@@ -4,6 +4,7 @@
 // Registers are written through their cells, so operators, read-only flags
 // and masks apply; memory goes through the code space, wrapping at 0xFFFF.
 #include "cpu/hc12.h"
+#include "cpu/hc12_operands.h"
 #include "cpu/hc12_wrap.h"
 
 // ------------------------------------------------------- transfer, exchange
@@ -125,11 +126,7 @@ t_addr move_address(cl_m68hc12 *uc, const move_operand &op)
   return ea;
 }
 
-t_addr fetch_word(cl_m68hc12 *uc)
-{
-  const t_addr high = uc->fetch() & 0xFF;
-  return high << 8 | (uc->fetch() & 0xFF);
-}
+t_addr fetch_word(cl_m68hc12 *uc) { return hc12_fetch16(uc); }
 
 // One byte from S to T; a read and a write counted.
 void move_byte(cl_m68hc12 *uc, t_addr s, t_addr t)
@@ -158,8 +155,7 @@ void move_word_interleaved(cl_m68hc12 *uc, t_addr s, t_addr t)
 
 void put_word(cl_m68hc12 *uc, t_addr t, t_addr word)
 {
-  uc->write_byte(t, word >> 8);
-  uc->write_byte(t + 1, word & 0xFF);
+  uc->rom_space->write_pair(t & 0xFFFF, (t + 1) & 0xFFFF, word);
   uc->writes += 2;
 }
 

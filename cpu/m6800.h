@@ -262,8 +262,7 @@ public:
   // The code space is rom_space: no controller gives another rom().
   virtual int store16(t_addr addr, t_mem value) final
   {
-    rom_space->write(addr & 0xFFFF, (value >> 8) & 0xFF);
-    rom_space->write((addr + 1) & 0xFFFF, value & 0xFF);
+    rom_space->write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value);
     writes += 2;
     write_cc(m6800_load16(uint16_t(value), CC));
     return 0;
@@ -391,9 +390,7 @@ public:
 // through its cell, nothing counted; the address after 0xFFFF is 0.
 template <class core> [[gnu::always_inline]] inline t_mem m6800_code_word(core *uc, t_addr addr)
 {
-  const t_mem high = uc->rom_space->read(addr & 0xFFFF) & 0xFF;
-  const t_mem low = uc->rom_space->read((addr + 1) & 0xFFFF) & 0xFF;
-  return high << 8 | low;
+  return uc->rom_space->read_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF);
 }
 
 // The cells of a direct (one fetched byte) and an extended (two fetched

@@ -2,6 +2,8 @@
 #ifndef FRAMEWORK_BASE_H
 #define FRAMEWORK_BASE_H
 
+#include <atomic>
+
 #include "framework/chars.h"
 
 class cl_list;
@@ -125,7 +127,7 @@ public:
   uint32_t changes = 0;
   // Counts every insertion and removal too while set: the owner of several
   // lists tells that any of them changed by one number.
-  uint32_t *watch = nullptr;
+  std::atomic<uint32_t> *watch = nullptr;
   // The entries 0 .. count - 1, unchecked; valid until the list changes.
   void *const *item_array() const { return items; }
 
@@ -142,7 +144,7 @@ protected:
   {
     changes++;
     if (watch)
-      ++*watch;
+      watch->fetch_add(1, std::memory_order_relaxed);
   }
 
   void **items;

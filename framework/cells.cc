@@ -80,8 +80,12 @@ void cl_memory_cell::update_path()
 {
   if (access == cell_access::slow)
     path = cell_path::chain;
-  else if (!operators || !operators[0])
-    path = cell_path::plain;
+  else if (!operators || !operators[0]) {
+    const bool stores_value = !(flags & RO) && width != 1 && data;
+    path = stores_value && access == cell_access::u8    ? cell_path::plain_u8
+           : stores_value && access == cell_access::u16 ? cell_path::plain_u16
+                                                        : cell_path::plain;
+  }
   else if (!operators[1] && typeid(*operators[0]) == typeid(cl_hw_operator) &&
            static_cast<cl_hw_operator *>(operators[0])->get_hw())
     path = cell_path::hw;
@@ -102,7 +106,7 @@ const uint32_t *cl_memory_cell::direct_read_guard() const
 {
   if (typeid(*this) != typeid(cl_cell8) || access != cell_access::u8 || (flags & NDC) || !data)
     return nullptr;
-  if (path == cell_path::plain)
+  if (is_plain())
     return &no_guard;
   if (path == cell_path::hw)
     return static_cast<const cl_hw_operator *>(operators[0])->get_read_guard();
@@ -113,7 +117,7 @@ const uint32_t *cl_memory_cell::direct_read_guard() const
 // whose low byte is all ones.
 bool cl_memory_cell::direct_write() const
 {
-  return path == cell_path::plain && direct_read_guard() && !(flags & RO) && width == 8 &&
+  return is_plain() && direct_read_guard() && !(flags & RO) && width == 8 &&
          (mask & 0xFF) == 0xFF;
 }
 
@@ -164,7 +168,7 @@ cl_memory_cell::~cl_memory_cell()
 int cl_memory_cell::init()
 {
   data = &dummy_word;
-  cell_changed();
+  update_path();
   return 0;
 }
 
@@ -172,7 +176,7 @@ void cl_memory_cell::set_width(int bits)
 {
   width = uint8_t(bits);
   mask = width_mask(bits);
-  cell_changed();
+  update_path();
 }
 
 void cl_memory_cell::set_flag(uint8_t bits, bool on)
@@ -181,7 +185,7 @@ void cl_memory_cell::set_flag(uint8_t bits, bool on)
     flags |= bits;
   else
     flags &= uint8_t(~bits);
-  cell_changed();
+  update_path();
 }
 
 void cl_memory_cell::un_decode()
@@ -190,7 +194,7 @@ void cl_memory_cell::un_decode()
     flags |= NDC;
     data = &dummy_word;
   }
-  cell_changed();
+  update_path();
 }
 
 void cl_memory_cell::decode_chip(cl_memory_chip *chip, t_addr chip_address)
@@ -207,7 +211,7 @@ void cl_memory_cell::decode_ptr(void *storage)
     flags |= NDC;
     data = &dummy_word;
   }
-  cell_changed();
+  update_path();
 }
 
 void cl_memory_cell::decode_ptr_mask(void *storage, t_mem m)

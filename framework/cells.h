@@ -52,8 +52,14 @@ enum class cell_access : uint8_t
 // Which way read and write take through a cell: straight to the storage (no
 // operator), through the one hardware operator it has (a direct call of the
 // element's hook), or along the operator chain with the class's operations.
+// The plain way has two shortcuts for the common cells, a writable byte or
+// word with storage and a width above 1: their write is the store of the
+// value under the mask and answers what it stored, as the general plain
+// write's store and load do.
 enum class cell_path : uint8_t
 {
+  plain_u8,
+  plain_u16,
   plain,
   hw,
   chain,
@@ -114,7 +120,7 @@ public:
   virtual void set_flag_byte(uint8_t byte)
   {
     flags = byte;
-    cell_changed();
+    update_path();
   }
   virtual void set_flag(uint8_t bits, bool on);
   virtual int get_width() { return width; }
@@ -127,6 +133,10 @@ public:
   // Through the operator chain; the last operator's answer wins.
   t_mem read()
   {
+    if (path == cell_path::plain_u8)
+      return *static_cast<const uint8_t *>(data);
+    if (path == cell_path::plain_u16)
+      return load_u16();
     if (path == cell_path::plain)
       return load();
     if (path == cell_path::hw)
@@ -149,6 +159,16 @@ public:
   // stored value.
   t_mem write(t_mem v)
   {
+    if (path == cell_path::plain_u8) {
+      const uint8_t b = uint8_t(v & mask);
+      *static_cast<uint8_t *>(data) = b;
+      return b;
+    }
+    if (path == cell_path::plain_u16) {
+      const uint16_t w = uint16_t(v & mask);
+      memcpy(data, &w, sizeof w);
+      return w;
+    }
     if (path == cell_path::plain) {
       if (!(flags & RO))
         store(width == 1 ? v : (v & mask));
@@ -214,6 +234,14 @@ protected:
   virtual t_mem do_write(t_mem v);
   virtual t_mem do_set(t_mem v);
 
+  // The word of a cell on the plain_u16 path, whose storage is never null.
+  t_mem load_u16() const
+  {
+    uint16_t v;
+    memcpy(&v, data, sizeof v);
+    return v;
+  }
+  bool is_plain() const { return path <= cell_path::plain; }
   // Storage access of the fast path; bytes, the common storage, first.
   t_mem load() const
   {
@@ -264,7 +292,8 @@ protected:
   cl_memory_operator **operators;   // null, or a null-terminated array
 
 private:
-  // Chooses the path after the operators or the access changed.
+  // Chooses the path after the operators, the access, the storage, the
+  // width or the flags changed; counts the change.
   void update_path();
   // The hardware path: the element's hook on the one operator (a read
   // whose guard is 0 is plain), then, for a write, the store of the value it

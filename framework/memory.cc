@@ -367,6 +367,65 @@ void cl_address_space::look_at_page(t_addr page)
 }
 
 // Once refreshed, the page is not stale: the inline access serves it.
+t_mem cl_address_space::read_slow(t_addr addr)
+{
+  const t_addr i = addr - start_address;
+  if (i < size) {
+    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (!*p.read_guard)
+        return *reinterpret_cast<const uint8_t *>(p.read_base + i);
+      if (p.read_guard != &page_stale)
+        return cell_at(i)->read();
+    }
+    return read_refreshed(i);
+  }
+  report_invalid_address(addr);
+  return dummy->read();
+}
+
+t_mem cl_address_space::write_slow(t_addr addr, t_mem val)
+{
+  const t_addr i = addr - start_address;
+  if (i < size) {
+    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.write_base) {
+        *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
+        return uint8_t(val);
+      }
+      if (p.read_guard != &page_stale)
+        return cell_at(i)->write(val);
+    }
+    return write_refreshed(i, val);
+  }
+  report_invalid_address(addr);
+  return dummy->write(val);
+}
+
+t_mem cl_address_space::get_slow(t_addr addr)
+{
+  const t_addr i = addr - start_address;
+  if (i < size) {
+    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.get_base)
+        return *reinterpret_cast<const uint8_t *>(p.get_base + i);
+      if (p.read_guard != &page_stale)
+        return cell_at(i)->get();
+    }
+    return get_refreshed(i);
+  }
+  report_invalid_address(addr);
+  return dummy->get();
+}
+
+t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
+{
+  const t_mem high = read_slow(a) & 0xFF;
+  return high << 8 | (read_slow(b) & 0xFF);
+}
+
 t_mem cl_address_space::read_refreshed(t_addr i)
 {
   refresh_page(i);

@@ -212,60 +212,89 @@ public:
   // 0) from the storage while its guard is 0: what the cell's own read
   // would load. Everything else, and any access after a change of a cell
   // that the table has not looked at yet, goes to the cell.
+  // Only the table's own case is inline; the rest (the cell, the refresh,
+  // the invalid address) is one call, so that the callers' hot code stays
+  // small.
   [[gnu::always_inline]] t_mem read(t_addr addr) override
   {
-    t_addr i = addr - start_address;
-    if (i < size) {
-      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
-        const direct_page &p = pages[i >> direct_page_bits];
-        if (!*p.read_guard)
-          return *reinterpret_cast<const uint8_t *>(p.read_base + i);
-        if (p.read_guard != &page_stale)
-          return cell_at(i)->read();
-      }
-      return read_refreshed(i);
+    const t_addr i = addr - start_address;
+    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (!*p.read_guard) [[likely]]
+        return *reinterpret_cast<const uint8_t *>(p.read_base + i);
     }
-    report_invalid_address(addr);
-    return dummy->read();
+    return read_slow(addr);
   }
   t_mem read_skip(t_addr addr, int hw_kind) override;
   // A page of cells that all keep their byte in one run of storage gets it
   // from there, whatever operators they have: the cell's get.
   [[gnu::always_inline]] t_mem get(t_addr addr) override
   {
-    t_addr i = addr - start_address;
-    if (i < size) {
-      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
-        const direct_page &p = pages[i >> direct_page_bits];
-        if (p.get_base)
-          return *reinterpret_cast<const uint8_t *>(p.get_base + i);
-        if (p.read_guard != &page_stale)
-          return cell_at(i)->get();
-      }
-      return get_refreshed(i);
+    const t_addr i = addr - start_address;
+    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.get_base) [[likely]]
+        return *reinterpret_cast<const uint8_t *>(p.get_base + i);
     }
-    report_invalid_address(addr);
-    return dummy->get();
+    return get_slow(addr);
   }
   // A page of plain byte cells that can be written with the whole low byte
   // is written in place: the cell's store and the load it answers.
   [[gnu::always_inline]] t_mem write(t_addr addr, t_mem val) override
   {
-    t_addr i = addr - start_address;
-    if (i < size) {
-      if (pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
-        const direct_page &p = pages[i >> direct_page_bits];
-        if (p.write_base) {
-          *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
-          return uint8_t(val);
-        }
-        if (p.read_guard != &page_stale)
-          return cell_at(i)->write(val);
+    const t_addr i = addr - start_address;
+    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.write_base) [[likely]] {
+        *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
+        return uint8_t(val);
       }
-      return write_refreshed(i, val);
     }
-    report_invalid_address(addr);
-    return dummy->write(val);
+    return write_slow(addr, val);
+  }
+  // The bytes at a and then at b = a + 1, a's byte high, while both are in
+  // one page the table serves: what reading a and then b would load. One
+  // look at the page serves both, as the first load changes nothing the
+  // second depends on. False (word untouched) otherwise.
+  [[gnu::always_inline]] bool table_pair(t_addr a, t_addr b, t_mem &word)
+  {
+    const t_addr i = a - start_address;
+    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < size &&
+        pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (!*p.read_guard) [[likely]] {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.read_base + i);
+        word = t_mem(bytes[0]) << 8 | bytes[1];
+        return true;
+      }
+    }
+    return false;
+  }
+  // Reads a and then b (each under 0xFF), a's byte high.
+  [[gnu::always_inline]] t_mem read_pair(t_addr a, t_addr b)
+  {
+    t_mem word;
+    if (table_pair(a, b, word)) [[likely]]
+      return word;
+    return read_pair_slow(a, b);
+  }
+  // Writes the high byte of a word to a, then the low byte to b, as two
+  // writes do; in place while both are in one page of plain byte cells.
+  [[gnu::always_inline]] void write_pair(t_addr a, t_addr b, t_mem word)
+  {
+    const t_addr i = a - start_address;
+    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < size &&
+        pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.write_base) [[likely]] {
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(p.write_base + i);
+        bytes[0] = uint8_t(word >> 8);
+        bytes[1] = uint8_t(word);
+        return;
+      }
+    }
+    write(a, (word >> 8) & 0xFF);
+    write(b, word & 0xFF);
   }
   [[gnu::always_inline]] t_mem set(t_addr addr, t_mem val) override
   {
@@ -351,6 +380,13 @@ private:
   t_mem read_refreshed(t_addr i);
   t_mem write_refreshed(t_addr i, t_mem val);
   t_mem get_refreshed(t_addr i);
+  // The accesses the table does not serve: through the cell (a page the
+  // table has looked at), after a refresh, or the invalid address.
+  [[gnu::noinline]] t_mem read_slow(t_addr addr);
+  [[gnu::noinline]] t_mem write_slow(t_addr addr, t_mem val);
+  [[gnu::noinline]] t_mem get_slow(t_addr addr);
+  // Reads a and then b, each as read would (which read_slow does in full).
+  [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
 
   direct_page *pages;
   t_addr page_count;

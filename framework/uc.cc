@@ -218,12 +218,12 @@ cl_uc::cl_uc(cl_sim *asim)
   memchips = new cl_memory_list(this, "memchips");
   address_spaces = new cl_memory_list(this, "address_spaces");
   hws = new cl_hws();
-  hws->watch = &step_list_changes;
+  hws->watch = &step_setting_changes;
   xtal_option = new cl_xtal_option(this);
   selfjump_option = new cl_stop_selfjump_option(this);
 
   counters = new cl_list(2, 2, "counters");
-  counters->watch = &step_list_changes;
+  counters->watch = &step_setting_changes;
   ticks = new cl_ticker(+1, 0, "time");
   isr_ticks = new cl_ticker(+1, 1, "isr");
   idle_ticks = new cl_ticker(+1, 2, "idle");
@@ -234,7 +234,7 @@ cl_uc::cl_uc(cl_sim *asim)
   add_ticker(halt_ticks, "halt");
 
   it_levels = new cl_list(2, 2, "it levels");
-  it_levels->watch = &step_list_changes;
+  it_levels->watch = &step_setting_changes;
   it_levels->add(new it_level(-1, 0, 0, nullptr));
   it_sources = new cl_irqs(2, 2);
   st_ops = new cl_list(2, 2, "stack operations");
@@ -249,6 +249,8 @@ cl_uc::cl_uc(cl_sim *asim)
   cl_address_decoder *d = new cl_address_decoder(hw8msg, hw8msg_chip, 0, 1023, 0);
   hw8msg->get_decoders()->add(d);
   d->activate(nullptr);
+  // A key the counter does not have now: the first step makes both.
+  plan.setting_changes = ticking.setting_changes = step_setting_changes.load(std::memory_order_relaxed) - 1;
 }
 
 cl_uc::~cl_uc()
@@ -663,10 +665,10 @@ void cl_uc::find_ticking_elements()
   for (int i = 0; i < hws->count; i++)
     if (!hws->hw_at(i)->tick_is_empty())
       ticking.elements.push_back(hws->hw_at(i));
-  ticking.list_changes = step_list_changes;
+  ticking.setting_changes = step_setting_changes.load(std::memory_order_relaxed);
 }
 
-std::atomic<uint32_t> ticker_setting_changes{ 0 };
+std::atomic<uint32_t> step_setting_changes{ 0 };
 
 void cl_uc::make_tick_plan()
 {
@@ -682,9 +684,7 @@ void cl_uc::make_tick_plan()
     }
   }
   plan.single = plan.tickers.size() == 1 ? plan.tickers[0] : nullptr;
-  plan.list_changes = step_list_changes;
-  plan.state = state;
-  plan.setting_changes = ticker_setting_changes.load(std::memory_order_relaxed);
+  plan.setting_changes = step_setting_changes.load(std::memory_order_relaxed);
 }
 
 void cl_uc::tick_rounds(const int *cycles, int n, uint64_t rounds)

@@ -98,23 +98,27 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 // An opcode handler of a handler table: (controller, opcode) -> stop code.
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
-// Changes of the ticker fields that decide whether a ticker counts (its run
-// flag and kind), over all tickers of the process; a controller rebuilds its
-// tick plan when the number moved.
-extern std::atomic<uint32_t> ticker_setting_changes;
+// Changes of everything a step's plans are made from, over all controllers
+// of the process: the ticker fields that decide whether a ticker counts (its
+// run flag and kind), the lists a step looks at ("counters", the interrupt
+// levels, the hardware list; each list counts its changes here) and the
+// controllers' run states. A controller rebuilds its tick plan and its list
+// of ticking elements when the number moved, so that a step tests one
+// number.
+extern std::atomic<uint32_t> step_setting_changes;
 
-// A ticker field that reads and assigns like the value itself; every
-// assignment is counted in ticker_setting_changes.
-template <class T> class ticker_setting
+// A field that reads and assigns like the value itself; every assignment is
+// counted in step_setting_changes.
+template <class T> class step_setting
 {
 public:
-  ticker_setting(T v) : value(v) {}
-  ticker_setting(const ticker_setting &) = delete;
-  ticker_setting &operator=(const ticker_setting &other) { return *this = T(other); }
-  ticker_setting &operator=(T v)
+  step_setting(T v) : value(v) {}
+  step_setting(const step_setting &) = delete;
+  step_setting &operator=(const step_setting &other) { return *this = T(other); }
+  step_setting &operator=(T v)
   {
     value = v;
-    ticker_setting_changes.fetch_add(1, std::memory_order_relaxed);
+    step_setting_changes.fetch_add(1, std::memory_order_relaxed);
     return *this;
   }
   operator T() const { return value; }
@@ -132,7 +136,7 @@ public:
   // The tick count as the signed 32-bit value it is shown as; the count
   // itself wraps around modulo 2^32.
   int32_t get_ticks() const { return int32_t(ticks); }
-  void count(uint32_t n, double seconds)
+  [[gnu::always_inline]] void count(uint32_t n, double seconds)
   {
     if (dir < 0) {
       ticks -= n;
@@ -143,11 +147,11 @@ public:
     }
   }
 
-  ticker_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
+  step_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
   double time;   // seconds
   uint32_t ticks;
   int dir;       // negative: counts down
-  ticker_setting<bool> run;
+  step_setting<bool> run;
   bool user;
 };
 
@@ -286,23 +290,44 @@ public:
   cl_uc *uc;
 };
 
-// The program counter's cell: its write inline while it has no operator,
-// as the cell's own plain path does it (stored unless read-only, under the
-// mask), without choosing the path first.
+// The program counter's cell, whose storage is the controller's PC.
 class cl_pc_cell final : public cl_cell32
 {
 public:
-  [[gnu::always_inline]] void write_pc(t_mem v)
+  // write(pc) on the cell, pc being the cell's own storage word. Nothing to
+  // do while the cell keeps its storage there, has no operator and stores a
+  // value whole (read-only, a bit cell or every mask bit set): the store
+  // would put back what is there. That holds until a cell changes, which
+  // moves cell_generation, so one compare tells it.
+  [[gnu::always_inline]] void write_back(const t_addr &pc)
   {
-    if (operators && operators[0]) [[unlikely]] {
-      write(v);
+    if (unchanged_since == cell_generation.load(std::memory_order_relaxed)) [[likely]]
       return;
-    }
-    if (!(flags & RO)) {
+    write_back_changed(pc);
+  }
+
+private:
+  // The write as the cell's own plain path does it (stored unless
+  // read-only, under the mask) or through its operators, then whether the
+  // next writes have nothing to do.
+  [[gnu::noinline]] void write_back_changed(const t_addr &pc)
+  {
+    const uint32_t generation = cell_generation.load(std::memory_order_relaxed);
+    const t_mem v = pc;
+    if (operators && operators[0])
+      write(v);
+    else if (!(flags & RO)) {
       const uint32_t w = width == 1 ? v : (v & mask);
       memcpy(data, &w, sizeof w);
     }
+    const bool plain = !operators || !operators[0];
+    const bool whole = (flags & RO) || width == 1 || mask == 0xFFFFFFFFu;
+    unchanged_since = plain && whole && data == static_cast<const void *>(&pc) ? generation : generation - 1;
   }
+
+  // cell_generation when the writes were found to have nothing to do; a
+  // value it does not have otherwise.
+  uint32_t unchanged_since = cell_generation.load(std::memory_order_relaxed) - 1;
 };
 
 class cl_uc : public cl_itab
@@ -425,48 +450,60 @@ public:
   // runs and has made a step; the rest of the test is out of line.
   virtual bool fetch_break_hit()
   {
-    if (!sim || !(sim->state & SIM_GO) || sim->steps_done == 0)
+    if (!fetch_breaks_may_count())
       return false;
     return fetch_break_at_pc();
   }
+  bool fetch_breaks_may_count() const { return sim && (sim->state & SIM_GO) && sim->steps_done != 0; }
   virtual t_mem fetch();
   virtual bool fetch_or_break(t_mem *code);
   virtual int do_instruction();
   virtual int do_instruction_fast();
+  // The flags first, side by side as they are laid out, so that their
+  // stores combine.
   virtual void begin_instruction()
   {
-    cl_uc::begin_instruction_fast();
     jump_mark = false;
+    cl_uc::begin_instruction_fast();
   }
   virtual void begin_instruction_fast()
   {
     executing = true;
-    events->count = 0;
     inst_exec++;
     inst_ticks = 0;
+    events->count = 0;
   }
   virtual int run_instruction() { return resGO; }
+  // run_instruction of a controller whose run_instruction is final, with the
+  // fetch-break test left out where the caller knows it cannot hit
+  // (no_fetch_breaks); a core whose step has that test gives a form of its
+  // own.
+  template <bool no_fetch_breaks> int run_instruction_as() { return run_instruction(); }
   virtual int run_from_handler_table(const uc_handler *table);
   virtual int run_from_member_table();
   // Inline, so that a core's finish runs it without a further call; what an
   // instruction rarely leaves (errors, events) is tested once and handled
   // out of line.
-  [[gnu::always_inline]] virtual int finish_instruction()
+  [[gnu::always_inline]] virtual int finish_instruction() { return finish_on(this); }
+  [[gnu::always_inline]] virtual void finish_instruction_fast() { finish_fast_on(this); }
+  // Their work on a controller of static type C: a C whose tick_hardware
+  // is final has it called directly, without a test of the object's type.
+  template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
-    PC_cell.write_pc(PC);
-    tick_hardware(inst_ticks);
+    uc->PC_cell.write_back(uc->PC);
+    uc->tick_hardware(uc->inst_ticks);
     int r = 0;
-    if (errors->count | events->count) [[unlikely]]
-      r = finish_reports();
-    executing = false;
+    if (uc->errors->count | uc->events->count) [[unlikely]]
+      r = uc->finish_reports();
+    uc->executing = false;
     return r;
   }
-  [[gnu::always_inline]] virtual void finish_instruction_fast()
+  template <class C> [[gnu::always_inline]] static void finish_fast_on(C *uc)
   {
-    tick_hardware(inst_ticks);
-    if (errors->count) [[unlikely]]
-      errors->free_all();
-    executing = false;
+    uc->tick_hardware(uc->inst_ticks);
+    if (uc->errors->count) [[unlikely]]
+      uc->errors->free_all();
+    uc->executing = false;
   }
   virtual void record_pc() { record_pc_inline(); }
   // record_pc's work, for a core's step: the trace line only while bit 0 of
@@ -476,6 +513,25 @@ public:
     if (trace_word & 1) [[unlikely]]
       trace_pc();
     hist->record_at(PC);
+  }
+
+  // A run of steps that leaves out what cannot apply while it lasts: the
+  // trace line while bit 0 of the trace word is clear, and the fetch-break
+  // test while the simulator is not running. Only a command or a display
+  // changes the one or starts the other, and none runs inside a loop that
+  // steps the controller itself; such a loop takes the quiet step when the
+  // run starts and looks again at the start of the next run.
+  bool quiet_run_possible() const { return !(trace_word & 1) && !fetch_breaks_may_count(); }
+  // do_instruction's step, quiet or not, on a controller of a type C whose
+  // step operations (record_pc, run_instruction, begin, finish,
+  // select_interrupt) are final: the quiet step calls C's own.
+  template <bool quiet, class C> [[gnu::always_inline]] static int exact_step(C *uc)
+  {
+    if (quiet)
+      uc->hist->record_at(uc->PC);
+    else
+      uc->record_pc();
+    return instruction_step<true, C, quiet>(uc);
   }
 
   // Interrupts
@@ -568,13 +624,7 @@ public:
   double xtal;
   double xtal_period;
   void *type;
-  int state;   // uc_state
-protected:
-  // Insertions and removals of the lists a step looks at: "counters", the
-  // interrupt levels and the hardware list (each list counts its changes
-  // here as well), so that a step tells by one number that none changed.
-  uint32_t step_list_changes = 0;
-public:
+  step_setting<int> state;   // uc_state
   cl_xtal_option *xtal_option;
   cl_stop_selfjump_option *selfjump_option;
   t_addr PC;
@@ -618,7 +668,10 @@ protected:
   // One step of do_instruction (exact: with the self-jump test) or of its
   // fast form, on a controller of static type C: a core that made its step
   // operations final and runs the step on itself calls them directly.
-  template <bool exact, class C> [[gnu::always_inline]] static int instruction_step(C *uc)
+  // A quiet step (no_fetch_breaks) runs the instruction without the
+  // fetch-break test, for a C whose run_instruction is final.
+  template <bool exact, class C, bool no_fetch_breaks = false>
+  [[gnu::always_inline]] static int instruction_step(C *uc)
   {
     int res = resGO;
     if (uc->state != stGO) {
@@ -632,7 +685,10 @@ protected:
       else
         uc->begin_instruction_fast();
       uc->instPC = uc->PC;
-      res = uc->run_instruction();
+      if constexpr (no_fetch_breaks)
+        res = uc->template run_instruction_as<true>();
+      else
+        res = uc->run_instruction();
       if (res == resINV_INST) [[unlikely]]
         uc->PC = uc->instPC;
       if (exact)
@@ -658,22 +714,20 @@ protected:
   // applies (0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown), in
   // the order of kinds and then slots. Rebuilt when the list, the interrupt
   // levels (every change of them passes their list), a ticker's run flag or
-  // kind or the state changed since it was made, so that a tick tests its
-  // key and counts a flat list.
+  // kind or the state changed since it was made: each of them moves
+  // step_setting_changes, so that a tick tests one number and counts a flat
+  // list.
   struct tick_plan
   {
     std::vector<cl_ticker *> tickers;
     cl_ticker *single = nullptr;   // the one ticker when there is exactly one
-    // step_list_changes and state when it was made; none yet: no state is
-    // negative.
-    uint32_t list_changes = 0;
-    int state = -1;
+    // step_setting_changes when it was made (the constructor sets a value
+    // the counter does not have: the first tick makes the plan).
     uint32_t setting_changes = 0;
   };
-  bool tick_plan_current() const
+  [[gnu::always_inline]] bool tick_plan_current() const
   {
-    return plan.list_changes == step_list_changes && plan.state == state &&
-           plan.setting_changes == ticker_setting_changes.load(std::memory_order_relaxed);
+    return plan.setting_changes == step_setting_changes.load(std::memory_order_relaxed);
   }
   void make_tick_plan();
   // The tickers' share of a tick: n ticks, that many seconds, for each
@@ -712,7 +766,7 @@ protected:
   // their switches are read every time.
   bool elements_tick()
   {
-    if (ticking.list_changes != step_list_changes) [[unlikely]]
+    if (ticking.setting_changes != step_setting_changes.load(std::memory_order_relaxed)) [[unlikely]]
       find_ticking_elements();
     for (cl_hw *h : ticking.elements)
       if (h->on)
@@ -722,9 +776,9 @@ protected:
   struct ticking_elements
   {
     std::vector<cl_hw *> elements;   // of the hardware list, with a tick of their own
-    // step_list_changes when they were found; the constructor's lists
-    // change it before any step, so the first step looks them up.
-    uint32_t list_changes = 0;
+    // step_setting_changes when they were found (the constructor sets a
+    // value the counter does not have: the first step looks them up).
+    uint32_t setting_changes = 0;
   };
   void find_ticking_elements();
   ticking_elements ticking;

@@ -34,7 +34,10 @@ public:
   // Both inline (below), so that a loop stepping an xt_cpu runs the whole
   // step without a call while nothing is to do.
   void tick_hardware(int cycles) final;
-  int run_instruction() final;
+  [[gnu::always_inline]] int finish_instruction() final { return finish_on(this); }
+  [[gnu::always_inline]] void finish_instruction_fast() final { finish_fast_on(this); }
+  int run_instruction() final { return run_instruction_as<false>(); }
+  template <bool no_fetch_breaks> int run_instruction_as();
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc); nothing
   // to select while the I bit masks the sources or an instruction holds
   // them off.
@@ -46,8 +49,9 @@ public:
   }
   int take_pending_interrupt();
   // The framework's step on this controller: the operations above are
-  // called directly.
-  int do_instruction() final
+  // called directly. Inline, so that a loop stepping an xt_cpu runs the step
+  // without a call and keeps its counts in registers.
+  [[gnu::always_inline]] int do_instruction() final
   {
     record_pc();
     return instruction_step<true>(this);
@@ -94,14 +98,14 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
     peripherals->schedule_peripherals(uint32_t(cycles));
 }
 
-[[gnu::always_inline]] inline int xt_cpu::run_instruction()
+template <bool no_fetch_breaks> [[gnu::always_inline]] inline int xt_cpu::run_instruction_as()
 {
   if (*model_fault_flag) [[unlikely]]
     return resHALT;
   if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
     return xt_refuse_banked_call(this);
   in_instruction = true;
-  const int result = run_step();
+  const int result = run_step<no_fetch_breaks>();
   in_instruction = false;
   if (*model_fault_flag) [[unlikely]]
     return resHALT;

@@ -146,4 +146,40 @@ TEST_F(Hc12OperandEventsTest, RegisterOperatorsShapeTheStoredValue)
   EXPECT_EQ(uc.IY, 0x1235);
 }
 
+// The 5-bit constant offset is decoded ahead of the postbyte table: every
+// base register (PC: the address after the postbyte), both ends of the
+// offset range, the byte read through its cell (a read event fires) and the
+// cycle count of the indexed load.
+TEST_F(Hc12OperandEventsTest, FiveBitOffsetsOfEveryBaseRegister)
+{
+  struct
+  {
+    uint8_t postbyte;
+    t_addr at;
+  } cases[] = {
+    { 0x00, 0x0800 }, { 0x0F, 0x080F }, { 0x10, 0x07F0 }, { 0x1F, 0x07FF },   // X
+    { 0x40, 0x0900 }, { 0x4F, 0x090F }, { 0x50, 0x08F0 },                     // Y
+    { 0x80, 0x0F00 }, { 0x8F, 0x0F0F }, { 0x9F, 0x0EFF },                     // SP
+    { 0xC0, 0x2002 }, { 0xCF, 0x2011 }, { 0xD0, 0x1FF2 },                     // PC
+  };
+  for (const auto &c : cases) {
+    uc.IX = 0x0800;
+    uc.IY = 0x0900;
+    uc.SP = 0x0F00;
+    uc.cycle_class = 2;   // what a previous postbyte may have left
+    uc.rom()->set(c.at, uint8_t(0xA0 ^ c.postbyte));
+    break_on('r', c.at);
+    EXPECT_EQ(events_of({ 0xA6, c.postbyte }), 1) << int(c.postbyte);
+    EXPECT_EQ(uc.acc.A, uint8_t(0xA0 ^ c.postbyte)) << int(c.postbyte);
+    EXPECT_EQ(uc.cycle_class, 0) << int(c.postbyte);
+    uc.remove_all_brk();
+    uint32_t cycles = 0;
+    uc.IX = 0x0800;
+    uc.IY = 0x0900;
+    uc.SP = 0x0F00;
+    ASSERT_EQ(step_at(0x2000, { 0xA6, c.postbyte }, &cycles), resGO);
+    EXPECT_EQ(cycles, 3u) << int(c.postbyte);
+  }
+}
+
 }  // namespace

@@ -310,4 +310,54 @@ TEST(Cells, OperandCellReadsBigEndianAndWrapsAt0xFFFF)
   EXPECT_EQ(uc.errors->count, 0);
 }
 
+// A byte or word cell without operators writes by its shortcut; every change
+// of its flags, width, storage, mask or operators brings it back to the
+// general rules.
+TEST(Cells, ThePlainShortcutsFollowEveryChangeOfTheCell)
+{
+  own_cell<cl_cell8> byte(8);
+  EXPECT_EQ(byte.c.write(0x1AB), 0xABu);
+  EXPECT_EQ(byte.word, 0xABu);
+  byte.c.set_flag(RO, true);
+  EXPECT_EQ(byte.c.write(0x11), 0xABu);
+  byte.c.set_flag_byte(0);
+  EXPECT_EQ(byte.c.write(0x11), 0x11u);
+  byte.c.set_width(1);   // a plain one-bit cell stores the value unmasked
+  EXPECT_EQ(byte.c.write(2), 2u);
+  byte.c.set_width(8);
+  EXPECT_EQ(byte.c.write(0x1FF), 0xFFu);
+  uint32_t other = 0;
+  byte.c.decode_ptr_mask(&other, 0x0F);
+  EXPECT_EQ(byte.c.write(0xFF), 0x0Fu);
+  EXPECT_EQ(other, 0x0Fu);
+  EXPECT_EQ(byte.c.read(), 0x0Fu);
+
+  cl_cell16 word;   // no storage yet: nothing stored, 0 read
+  word.set_width(16);
+  EXPECT_EQ(word.write(5), 0u);
+  uint16_t storage = 0;
+  word.decode_ptr(&storage);
+  EXPECT_EQ(word.write(0x12345), 0x2345u);
+  EXPECT_EQ(storage, 0x2345u);
+  EXPECT_EQ(word.read(), 0x2345u);
+  word.set_flag(RO, true);
+  EXPECT_EQ(word.write(0x1111), 0x2345u);
+  word.set_flag(RO, false);
+  std::vector<std::string> log;
+  probe_op op(&word, log, "op", 1);
+  word.append_operator(&op);
+  EXPECT_EQ(word.write(0x1000), 0x1001u);
+  EXPECT_EQ(word.read(), 0x101u);
+  EXPECT_EQ(log, (std::vector<std::string>{ "op.write", "op.read" }));
+  word.remove_operator(&op);
+  EXPECT_EQ(word.write(0x2222), 0x2222u);
+  EXPECT_EQ(word.read(), 0x2222u);
+  EXPECT_EQ(log.size(), 2u);
+  word.set_width(12);
+  EXPECT_EQ(word.write(0xFFFF), 0xFFFu);
+  word.decode_ptr(nullptr);   // undecoded: the dummy word
+  EXPECT_TRUE(word.get_flag(NDC));
+  EXPECT_EQ(word.get_data(), &dummy_word);
+}
+
 }  // namespace

@@ -173,6 +173,66 @@ TEST(Memory, AccessByAddressFollowsEveryChangeOfACell)
   EXPECT_EQ(s->read(0x10), 0x34u);
 }
 
+// A pair of bytes read or written in one look at the page table answers and
+// stores what the two accesses one after the other do: at a page's end, at
+// the space's last cell, for two addresses that are not neighbours, with an
+// operator on either cell, on an undecoded cell and at an invalid address.
+TEST(Memory, BytePairsAreTheTwoAccessesInOrder)
+{
+  space_over_chip m("ram", 0x180, 0x400);
+  m.decode(0, 0x17F, 0);
+  cl_address_space *s = m.space;
+  for (t_addr a = 0; a < 0x180; a++)
+    s->set(a, (a * 7 + 3) & 0xFF);
+  auto two_reads = [s](t_addr a, t_addr b) {
+    const t_mem high = s->read(a) & 0xFF;
+    return high << 8 | (s->read(b) & 0xFF);
+  };
+  const t_addr pairs[][2] = { { 0x10, 0x11 }, { 0xFE, 0xFF }, { 0xFF, 0x100 }, { 0x17E, 0x17F },
+                              { 0x20, 0x10 }, { 0x30, 0x30 } };
+  for (const auto &p : pairs)
+    EXPECT_EQ(s->read_pair(p[0], p[1]), two_reads(p[0], p[1])) << p[0];
+
+  cl_memory_cell *c = s->get_cell(0x41);
+  auto *op = new counting_op(c);
+  c->append_operator(op);
+  EXPECT_EQ(s->read_pair(0x40, 0x41), two_reads(0x40, 0x41));
+  EXPECT_EQ(op->reads, 2);
+  t_mem word = 0;
+  EXPECT_FALSE(s->table_pair(0x40, 0x41, word));
+  s->write_pair(0x40, 0x41, 0x1234);   // the operator adds one to the low byte
+  EXPECT_EQ(s->get(0x40), 0x12u);
+  EXPECT_EQ(s->get(0x41), 0x35u);
+  c->remove_operator(op);
+  delete op;
+  EXPECT_FALSE(s->table_pair(0x40, 0x41, word));   // the table is behind the change
+  EXPECT_EQ(s->read_pair(0x40, 0x41), 0x1235u);     // until an access brings it up to date
+  EXPECT_TRUE(s->table_pair(0x40, 0x41, word));
+  EXPECT_EQ(word, 0x1235u);
+
+  s->write_pair(0xFF, 0x100, 0xABCD);
+  EXPECT_EQ(s->get(0xFF), 0xABu);
+  EXPECT_EQ(s->get(0x100), 0xCDu);
+  s->write_pair(0x50, 0x52, 0x5678);
+  EXPECT_EQ(s->get(0x50), 0x56u);
+  EXPECT_EQ(s->get(0x51), (0x51u * 7 + 3) & 0xFF);
+  EXPECT_EQ(s->get(0x52), 0x78u);
+  s->set_cell_flag(0x61, true, RO);
+  s->write_pair(0x60, 0x61, 0x9ABC);
+  EXPECT_EQ(s->get(0x60), 0x9Au);
+  EXPECT_EQ(s->get(0x61), (0x61u * 7 + 3) & 0xFF);
+
+  s->undecode_cell(0x71);
+  EXPECT_EQ(s->read_pair(0x70, 0x71), two_reads(0x70, 0x71));
+  EXPECT_FALSE(s->table_pair(0x70, 0x71, word));
+
+  // The last cell and the invalid address after it: two reads, one error.
+  EXPECT_FALSE(s->table_pair(0x17F, 0x180, word));
+  const int errors = m.uc.errors->count;
+  s->read_pair(0x17F, 0x180);
+  EXPECT_EQ(m.uc.errors->count, errors + 1);
+}
+
 TEST(Memory, RomSpaceOverALargerChip)
 {
   space_over_chip m("rom", 0x10000, 0x400000, -1);

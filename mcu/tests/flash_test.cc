@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "framework/brk.h"
 #include "mcu/tests/periph_fixture.h"
 
 namespace {
@@ -272,6 +273,66 @@ TEST_F(FlashTest, ReadingTheBusyBlockFaults)
   o = capture([&] { read_inside(0xC000); });
   EXPECT_EQ(o.err, "");
   EXPECT_FALSE(hw->model_fault);
+}
+
+// Word operands and word fetches in the flash window take both bytes in one
+// look while the window is served from the image; each still acts as its two
+// byte reads: a read breakpoint on either byte of an operand or of the
+// instruction fires, and a busy block faults as the two reads do.
+TEST_F(FlashTest, WordAccessesOfTheWindowActAsTheirTwoByteReads)
+{
+  put(0x4000, { 0xFC, 0x80, 0x00 });   // LDD 0x8000
+  put(0x8000, { 0x12, 0x34 });
+  auto run_ldd = [&] {
+    uc->PC = 0x4000;
+    uc->acc = { 0, 0 };
+    uc->events->count = 0;
+    return uc->do_instruction();
+  };
+  EXPECT_EQ(run_ldd(), resGO);
+  EXPECT_EQ(uc->D(), 0x1234);
+  EXPECT_EQ(uc->events->count, 0);
+  for (t_addr at : { 0x8000u, 0x8001u, 0x4001u, 0x4002u }) {
+    uc->ebrk->add_bp(uc->make_event_brk_at(brk_permanent, rom, 'r', at, 1));
+    EXPECT_EQ(run_ldd(), resGO) << at;
+    EXPECT_EQ(uc->D(), 0x1234) << at;
+    EXPECT_EQ(uc->events->count, 1) << at;
+    uc->remove_all_brk();
+  }
+  uc->events->count = 0;
+
+  // LDY 0,X and STY 0,Y: the indexed word read and the word store.
+  put(0x4000, { 0xED, 0x00, 0x6D, 0x40 });
+  uc->PC = 0x4000;
+  uc->IX = 0x8000;
+  EXPECT_EQ(uc->do_instruction(), resGO);
+  EXPECT_EQ(uc->IY, 0x1234);
+  uc->IY = 0x0800;
+  uc->ebrk->add_bp(uc->make_event_brk_at(brk_permanent, rom, 'w', 0x0801, 1));
+  EXPECT_EQ(uc->do_instruction(), resGO);
+  EXPECT_EQ(stored(0x0800), 0x08);
+  EXPECT_EQ(stored(0x0801), 0x00);
+  EXPECT_EQ(uc->events->count, 1);
+  uc->remove_all_brk();
+  uc->events->count = 0;
+
+  // The busy block: what the two byte reads inside the instruction report.
+  auto busy = [&] {
+    uc->reset();
+    put(0x4000, { 0xFC, 0x80, 0x00 });
+    hw->flash[0].busy_countdown = 100;   // the block of 0x8000-0xFFFF
+  };
+  busy();
+  uc->instPC = 0x4000;
+  const output two_reads = capture([&] {
+    read_inside(0x8000);
+    read_inside(0x8001);
+  });
+  ASSERT_NE(two_reads.err, "");
+  busy();
+  output o = capture([&] { EXPECT_EQ(run_ldd(), resHALT); });
+  EXPECT_EQ(o.err, two_reads.err);
+  EXPECT_TRUE(hw->model_fault);
 }
 
 }  // namespace

@@ -13,10 +13,19 @@
 
 namespace {
 
+// Steps between two reads of the tick count. A step ticks its instruction's
+// cycles (a few dozen at most, an interrupt entry included), so the ticks of
+// a chunk stay far below 2^32 and their difference modulo 2^32 is the same
+// sum as the differences of its single steps.
+constexpr uint64_t steps_per_tick_read = 4096;
+
 // The counts stay in locals until the run ends; the until test is compiled
 // in only for a run with --until. On a controller of static type C whose step
-// is final the step's operations are called directly.
-template <bool until, class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
+// is final the step's operations are called directly, and the quiet step is
+// taken when the run starts without tracing and with the simulator stopped
+// (nothing in the loop traces or starts it). The tick count is read once per
+// chunk of steps and when the run ends.
+template <bool until, bool quiet, class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
 {
   hc12run_result result;
   const uint64_t max_instructions = limits.max_instructions;
@@ -25,21 +34,33 @@ template <bool until, class C> hc12run_result execute_on(C &uc, const hc12run_li
   uint64_t instructions = 0;
   uint64_t cycles = 0;
   uint32_t ticks = uc.tick_count();
+  const auto take_cycles = [&] {
+    const uint32_t now = uc.tick_count();
+    cycles += uint32_t(now - ticks);
+    ticks = now;
+  };
+  // The next step count at which the tick count is read and the limit
+  // tested: the limit or the end of the chunk, whichever comes first.
+  uint64_t check_at = std::min(max_instructions, steps_per_tick_read);
   int stop = 0;
   for (;;) {
     if (until && uc.PC == until_address && ++until_hits >= limits.until_count) {
       result.end = hc12run_end::until;
       break;
     }
-    if (instructions >= max_instructions) {
-      result.end = hc12run_end::limit;
-      break;
+    if (instructions >= check_at) [[unlikely]] {
+      take_cycles();
+      if (instructions >= max_instructions) {
+        result.end = hc12run_end::limit;
+        break;
+      }
+      check_at = instructions + std::min(max_instructions - instructions, steps_per_tick_read);
     }
-    stop = uc.do_instruction();
+    if constexpr (quiet)
+      stop = cl_uc::exact_step<true>(&uc);
+    else
+      stop = uc.do_instruction();
     instructions++;
-    const uint32_t now = uc.tick_count();
-    cycles += uint32_t(now - ticks);
-    ticks = now;
     // The common step goes on with PC elsewhere: one test of each.
     if (stop == resGO) [[likely]] {
       if (uc.PC == uc.instPC && uc.state == stGO && !uc.jump_mark) [[unlikely]] {
@@ -51,15 +72,24 @@ template <bool until, class C> hc12run_result execute_on(C &uc, const hc12run_li
       break;
     }
   }
+  take_cycles();
   result.stop = stop;
   result.instructions = instructions;
   result.cycles = cycles;
   return result;
 }
 
-template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
+template <bool quiet, class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits)
 {
-  return limits.until ? execute_on<true>(uc, limits) : execute_on<false>(uc, limits);
+  return limits.until ? execute_on<true, quiet>(uc, limits) : execute_on<false, quiet>(uc, limits);
+}
+
+// final_step: C's step operations are final (the quiet step calls them).
+template <bool final_step, class C> hc12run_result run_on(C &uc, const hc12run_limits &limits)
+{
+  if (final_step && uc.quiet_run_possible())
+    return execute_on<final_step>(uc, limits);
+  return execute_on<false>(uc, limits);
 }
 
 }  // namespace
@@ -67,10 +97,10 @@ template <class C> hc12run_result execute_on(C &uc, const hc12run_limits &limits
 hc12run_result hc12run_execute(cl_m68hc12 &uc, const hc12run_limits &limits)
 {
   if (auto *bare = dynamic_cast<hc12run_controller *>(&uc))
-    return execute_on(*bare, limits);
+    return run_on<true>(*bare, limits);
   if (auto *da660 = dynamic_cast<xt_cpu *>(&uc))
-    return execute_on(*da660, limits);
-  return execute_on(uc, limits);
+    return run_on<true>(*da660, limits);
+  return run_on<false>(uc, limits);
 }
 
 // ------------------------------------------------------------ command line

@@ -374,4 +374,149 @@ TEST(Hc12runStep, PcWriteBackFollowsTheCellsWrite)
   }
 }
 
+// The write-back has nothing to do while the cell is plain; a change of the
+// cell after such steps (its mask, its read-only flag, an operator, another
+// storage word) is followed by the very next step, and the steps after the
+// change is undone are plain again.
+TEST(Hc12runStep, PcCellChangedAfterPlainStepsIsWrittenByTheNextStep)
+{
+  struct or_high : cl_memory_operator
+  {
+    using cl_memory_operator::cl_memory_operator;
+    t_mem write(t_mem v) override { return v | 0x8000; }
+  };
+  enum class change { mask, read_only, op, storage };
+  for (change c : { change::mask, change::read_only, change::op, change::storage }) {
+    hc12run_controller uc;
+    uc.init();
+    for (t_addr a = 0; a < 0x10000; a++)
+      uc.rom()->set(a, 0xA7);   // NOP everywhere
+    uc.PC = 0x1FFE;
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.PC, 0x2000u);
+    uc.PC = 0x1FFF;
+    uint32_t elsewhere = 0;
+    cl_memory_operator *op = nullptr;
+    switch (c) {
+    case change::mask: uc.PC_cell.set_mask(0x0FFF); break;
+    case change::read_only: uc.PC_cell.set_flag(RO, true); break;
+    case change::op: uc.PC_cell.append_operator(op = new or_high(&uc.PC_cell)); break;
+    case change::storage: uc.PC_cell.decode_ptr(&elsewhere); break;
+    }
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    switch (c) {
+    case change::mask: EXPECT_EQ(uc.PC, 0x0000u); break;       // 0x2000 under the mask
+    case change::read_only: EXPECT_EQ(uc.PC, 0x2000u); break;  // nothing stored, PC as the fetch left it
+    case change::op: EXPECT_EQ(uc.PC, 0xA000u); break;
+    case change::storage:
+      EXPECT_EQ(uc.PC, 0x2000u);
+      EXPECT_EQ(elsewhere, 0x2000u);
+      break;
+    }
+    switch (c) {
+    case change::mask: uc.PC_cell.set_mask(0xFFFFFFFF); break;
+    case change::read_only: uc.PC_cell.set_flag(RO, false); break;
+    case change::op:
+      uc.PC_cell.remove_operator(op);
+      delete op;
+      break;
+    case change::storage: uc.PC_cell.decode_ptr(&uc.PC); break;
+    }
+    uc.PC = 0x1FFF;
+    elsewhere = 0;
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    ASSERT_EQ(uc.do_instruction(), resGO);
+    EXPECT_EQ(uc.PC, 0x2001u);
+    EXPECT_EQ(elsewhere, 0u);
+  }
+}
+
+// The tick plan follows the run state: a tick while the controller is Idle
+// counts the tickers of that kind, the first tick after it is back in Go no
+// more; so does the plan of a controller whose state changed while another
+// one ticked.
+TEST(Hc12runStep, TicksFollowTheRunStateSetBetweenThem)
+{
+  hc12run_controller uc, other;
+  uc.init();
+  other.init();
+  const auto idle_after = [&](int cycles) {
+    const uint32_t idle = uc.idle_ticks->ticks, all = uc.tick_count();
+    uc.tick(cycles);
+    EXPECT_EQ(uc.tick_count() - all, uint32_t(cycles));
+    return uc.idle_ticks->ticks - idle;
+  };
+  EXPECT_EQ(idle_after(3), 0u);
+  uc.state = stIDLE;
+  EXPECT_EQ(idle_after(4), 4u);
+  other.tick(1);
+  other.state = stIDLE;
+  EXPECT_EQ(idle_after(5), 5u);
+  uc.state = stGO;
+  EXPECT_EQ(idle_after(6), 0u);
+  uc.state = stPD;
+  const uint32_t halt = uc.halt_ticks->ticks;
+  EXPECT_EQ(idle_after(7), 0u);
+  EXPECT_EQ(uc.halt_ticks->ticks - halt, 7u);
+}
+
+// A run leaves out the trace line and the fetch-break test only when it
+// starts without tracing and with the simulator stopped: a breakpoint stops
+// a run started while the simulator runs, before its instruction, and the
+// trace word set between two runs traces the next run from its first step.
+TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
+{
+  hc12run_machine m = hc12run_make_machine(hc12run_model::da660);
+  cl_m68hc12 &uc = *m.uc;
+  uc.init();
+  uc.reset();
+  for (t_addr a = 0x4000; a < 0x4020; a++)
+    uc.rom()->set(a, 0xA7);   // NOP
+  uc.fbrk->add_bp(new cl_fetch_brk(uc.rom(), uc.next_brk_number(), 0x4004, brk_permanent, 1));
+  hc12run_limits limits;
+  limits.max_instructions = 8;
+  uc.PC = 0x4000;
+  hc12run_result r = hc12run_execute(uc, limits);
+  EXPECT_EQ(r.end, hc12run_end::limit);   // stopped: the breakpoint does not count
+  EXPECT_EQ(uc.PC, 0x4008u);
+
+  uc.PC = 0x4000;
+  m.sim->start(nullptr, 0);
+  m.sim->steps_done = 1;
+  r = hc12run_execute(uc, limits);
+  EXPECT_EQ(r.end, hc12run_end::stop);
+  EXPECT_EQ(r.stop, resBREAKPOINT);
+  EXPECT_EQ(r.instructions, 5u);
+  EXPECT_EQ(uc.PC, 0x4004u);
+  m.sim->stop(0);
+
+  char tmpl[] = "/tmp/hc12runs.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char *old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    hc12run_controller bare;
+    bare.init();
+    for (t_addr a = 0x1000; a < 0x1020; a++)
+      bare.rom()->set(a, 0xA7);
+    bare.PC = 0x1000;
+    limits.max_instructions = 2;
+    hc12run_execute(bare, limits);
+    trace_word = 1;
+    hc12run_execute(bare, limits);
+    trace_word = 0;
+    hc12run_execute(bare, limits);
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0 0x001002\n0 0x001003\n");
+  }
+  unlink("addr.txt");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+  rmdir(dir.c_str());
+}
+
 }  // namespace
