@@ -392,8 +392,24 @@ void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
   }
   if ((w & work::spi) && spi.countdown)
     spi_advance(n, storage_busy);
-  if (w & work::sci)
-    sci_advance(n);
+  if (w & work::sci) {
+    // A window with fixtures opens only while no byte waits for a shifter
+    // or the line, and ends before a shift, a reception or an idle line
+    // ends (batch_length): sci_advance would only lower the running
+    // countdowns, the idle one while nothing is received.
+    if (w & work::drops) {
+      for (xt_sci_state &s : sci) {
+        if (s.tx_countdown)
+          s.tx_countdown -= n;
+        if (s.rx_countdown)
+          s.rx_countdown -= n;
+        else if (s.idle_countdown)
+          s.idle_countdown -= n;
+      }
+    } else {
+      sci_advance(n);
+    }
+  }
   if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
     flash_advance(n);
     flash_show_selected();
