@@ -364,17 +364,8 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   batch_room = room;
 }
 
-void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
-{
-  if (w & ~(work::timer | work::pt1 | work::drops))
-    advance_window_rest(n, w);
-  if (w & work::pt1)
-    generators.pt1_countdown -= n;
-  if (w & work::timer)
-    advance_window_timer(n);
-}
-
-void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
+// Inline in advance_window_any, its one caller.
+[[gnu::always_inline]] inline void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
 {
   const uint32_t storage_busy = storage.busy_countdown;
   if ((w & work::storage) && storage.busy_countdown)
@@ -422,4 +413,14 @@ void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
     generators.pt2_countdown -= n;
   if (w & work::coil)
     generators.coil_countdown -= n;
+}
+
+void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
+{
+  if (w & ~(work::timer | work::pt1 | work::drops))
+    advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (w & work::timer)
+    advance_window_timer(n);
 }
