@@ -683,7 +683,7 @@ void cl_uc::make_tick_plan()
         plan.tickers.push_back(tk);
     }
   }
-  plan.single = plan.tickers.size() == 1 ? plan.tickers[0] : nullptr;
+  plan.single_up = plan.tickers.size() == 1 && plan.tickers[0]->dir >= 0 ? plan.tickers[0] : nullptr;
   plan.setting_changes = step_setting_changes.load(std::memory_order_relaxed);
 }
 

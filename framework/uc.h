@@ -99,8 +99,8 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
 // Changes of everything a step's plans are made from, over all controllers
-// of the process: the ticker fields that decide whether a ticker counts (its
-// run flag and kind), the lists a step looks at ("counters", the interrupt
+// of the process: the ticker fields that decide how a ticker counts (its
+// run flag, kind and direction), the lists a step looks at ("counters", the interrupt
 // levels, the hardware list; each list counts its changes here) and the
 // controllers' run states. A controller rebuilds its tick plan and its list
 // of ticking elements when the number moved, so that a step tests one
@@ -150,7 +150,7 @@ public:
   step_setting<int> type;   // 0 always, 1 in an interrupt, 2 in Idle, 3 in PowerDown
   double time;   // seconds
   uint32_t ticks;
-  int dir;       // negative: counts down
+  step_setting<int> dir;   // negative: counts down
   step_setting<bool> run;
   bool user;
 };
@@ -722,7 +722,10 @@ protected:
   struct tick_plan
   {
     std::vector<cl_ticker *> tickers;
-    cl_ticker *single = nullptr;   // the one ticker when there is exactly one
+    // The one ticker when there is exactly one and it counts up: its count
+    // is then the two additions of count() without the direction test (the
+    // direction is a step setting, so the plan is made again when it moves).
+    cl_ticker *single_up = nullptr;
     // step_setting_changes when it was made (the constructor sets a value
     // the counter does not have: the first tick makes the plan).
     uint32_t setting_changes = 0;
@@ -738,8 +741,9 @@ protected:
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
-    if (cl_ticker *tk = plan.single) [[likely]] {
-      tk->count(n, seconds);
+    if (cl_ticker *tk = plan.single_up) [[likely]] {
+      tk->ticks += n;
+      tk->time += seconds;
       return;
     }
     for (cl_ticker *tk : plan.tickers)
@@ -753,6 +757,13 @@ protected:
   {
     if (!tick_plan_current()) [[unlikely]]
       make_tick_plan();
+    if (cl_ticker *tk = plan.single_up) [[likely]] {
+      tk->ticks += a;
+      tk->time += sa;
+      tk->ticks += b;
+      tk->time += sb;
+      return;
+    }
     for (cl_ticker *tk : plan.tickers) {
       tk->count(a, sa);
       tk->count(b, sb);

@@ -34,6 +34,15 @@ void xt_cpu::add_peripheral_block()
   add_hw(block.release());
 }
 
+bool xt_cpu::find_block_alone()
+{
+  const uint32_t changes = step_setting_changes.load(std::memory_order_relaxed);
+  if (!peripherals || hws->count != 1)
+    return false;
+  block_alone_at = changes;
+  return true;
+}
+
 int xt_refuse_banked_call(xt_cpu *uc)
 {
   refuse_banked_call(uc->PC & 0xFFFF);

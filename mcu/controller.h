@@ -70,6 +70,21 @@ public:
   // the step's two fault tests read it without testing for the block.
   const bool *model_fault_flag = &xt_no_model_fault;
   bool in_instruction = false;        // an instruction or interrupt entry executes
+
+private:
+  // Whether the block exists and is the only element, found again only when
+  // step_setting_changes moved: the block is made before it joins the
+  // hardware list, and every change of the list moves the counter.
+  [[gnu::always_inline]] bool block_alone()
+  {
+    if (block_alone_at == step_setting_changes.load(std::memory_order_relaxed)) [[likely]]
+      return true;
+    return find_block_alone();
+  }
+  bool find_block_alone();
+  // step_setting_changes when the block was found alone (the constructor
+  // sets a value the counter does not have: the first tick looks).
+  uint32_t block_alone_at = step_setting_changes.load(std::memory_order_relaxed) - 1;
 };
 
 // The banked-memory instructions the model does not support.
@@ -83,7 +98,7 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
 
 [[gnu::always_inline]] inline void xt_cpu::tick_hardware(int cycles)
 {
-  if (!peripherals || hws->count != 1) [[unlikely]] {
+  if (!block_alone()) [[unlikely]] {
     cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
     return;
   }

@@ -658,6 +658,31 @@ TEST_F(Run, TickCountWrapsAndDownCountingGoesNegative)
   EXPECT_LT(u.ticks->time, 0);
 }
 
+// A ticker's direction turned after the plan was made counts from the next
+// tick on, single ticks and pairs alike, with the same sums in the same order.
+TEST_F(Run, TickerDirectionTurnedAfterATickCountsFromTheNextTick)
+{
+  cl_uc &u = uc();
+  const double p = u.xtal_period;
+  u.tick(5);
+  u.ticks->dir = -1;
+  u.tick(2);
+  u.tick_twice(1, 4);
+  u.ticks->dir = 1;
+  u.tick_twice(3, 6);
+  u.tick(7);
+  double t = 0;
+  t += 5 * p;
+  t -= 2 * p;
+  t -= 1 * p;
+  t -= 4 * p;
+  t += 3 * p;
+  t += 6 * p;
+  t += 7 * p;
+  EXPECT_EQ(u.ticks->get_ticks(), 5 - 2 - 1 - 4 + 3 + 6 + 7);
+  EXPECT_EQ(u.ticks->time, t);
+}
+
 TEST_F(Run, TickerSlotsAndReset)
 {
   cl_uc &u = uc();

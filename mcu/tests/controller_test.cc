@@ -323,6 +323,34 @@ TEST(Da660Controller, WithASecondElementEveryCycleTicksEachSwitchedOnElement)
   EXPECT_EQ(cpu.peripherals->bus_cycles, 8u);
 }
 
+// An element added while the block ticked alone (all cycles in one call)
+// gets every cycle from the next instruction on, as the block still does.
+TEST(Da660Controller, AnElementAddedAfterStepsIsTickedFromTheNextInstruction)
+{
+  xt_cpu cpu(nullptr);
+  cpu.init();
+  cl_address_space *rom = cpu.rom();
+  for (t_addr a = xt_register_window; a < 0x10000; a++)
+    rom->set(a, 0);
+  rom->set(0xFFFE, 0x10);
+  cpu.reset();
+  rom->set(0x1000, nop);
+  rom->set(0x1001, bra);
+  rom->set(0x1002, 0xFD);
+  ASSERT_EQ(cpu.hw_count(), 1);
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(cpu.peripherals->bus_cycles, 4u);
+
+  auto *counter = new cycle_counter(&cpu);
+  cpu.init_and_add_hw(counter);
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(cpu.do_instruction(), 0);
+  EXPECT_EQ(counter->ticks, 4);
+  EXPECT_EQ(counter->calls, 4);
+  EXPECT_EQ(cpu.peripherals->bus_cycles, 8u);
+}
+
 // RTI pulls the nine-byte frame; X may be cleared by it, never set.
 TEST_F(Da660Test, RtiMayClearXButNeverSetIt)
 {
