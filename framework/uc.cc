@@ -843,6 +843,18 @@ bool cl_uc::fetch_break_at_pc()
   return true;
 }
 
+bool cl_uc::quiet_run_possible() const
+{
+  if ((trace_word & 1) || fetch_breaks_may_count())
+    return false;
+  for (const brk_coll *breakpoints : { fbrk, ebrk })
+    if (breakpoints)
+      for (int i = 0; i < breakpoints->count; i++)
+        if (const cl_brk *b = static_cast<const cl_brk *>(breakpoints->item_array()[i]); b && !b->commands.empty())
+          return false;
+  return true;
+}
+
 t_mem cl_uc::fetch()
 {
   cl_address_space *r = rom();

@@ -517,11 +517,13 @@ public:
 
   // A run of steps that leaves out what cannot apply while it lasts: the
   // trace line while bit 0 of the trace word is clear, and the fetch-break
-  // test while the simulator is not running. Only a command or a display
-  // changes the one or starts the other, and none runs inside a loop that
-  // steps the controller itself; such a loop takes the quiet step when the
-  // run starts and looks again at the start of the next run.
-  bool quiet_run_possible() const { return !(trace_word & 1) && !fetch_breaks_may_count(); }
+  // test while the simulator is not running. Only a command changes the one
+  // or starts the other (a display's key too, outside any step); inside a
+  // loop that steps the controller itself the only commands are those of a
+  // breakpoint that fires, so the run is quiet only while no breakpoint has
+  // any. Such a loop takes the quiet step when the run starts and looks again
+  // at the start of the next run.
+  bool quiet_run_possible() const;
   // do_instruction's step, quiet or not, on a controller of a type C whose
   // step operations (record_pc, run_instruction, begin, finish,
   // select_interrupt) are final: the quiet step calls C's own.

@@ -17,8 +17,7 @@ constexpr uint8_t wcop = 0x80;          // COPCTL: window mode
 constexpr uint8_t cop_arm = 0x55;
 constexpr uint8_t cop_service = 0xAA;
 
-// COP period exponents (oscillator ticks) by COPCTL bits 2:0; 0 is off.
-constexpr unsigned cop_rates[8] = { 0, 14, 16, 18, 20, 22, 23, 24 };
+constexpr const unsigned (&cop_rates)[8] = xt_cop_rates;
 // clock_counts (mcu/peripheral_block.h) takes the COP as off for bits 2:0 = 0 only.
 static_assert(cop_rates[0] == 0 && cop_rates[1] && cop_rates[2] && cop_rates[3] && cop_rates[4] && cop_rates[5] &&
               cop_rates[6] && cop_rates[7]);
@@ -87,7 +86,7 @@ void xt_boot_hw::cop_write(uint8_t value)
   }
 }
 
-void xt_boot_hw::clock_advance(uint32_t n)
+void xt_boot_hw::clock_advance_full(uint32_t n)
 {
   xt_clock_state &c = clock;
   uint32_t ticks;
@@ -113,11 +112,7 @@ void xt_boot_hw::clock_advance(uint32_t n)
     }
   }
 
-  if (const unsigned rate = cop_rates[reg(xt_reg::COPCTL) & 7]) {
-    c.cop_count += ticks;
-    if (c.cop_count >= (1u << rate))
-      report_unmodelled(xt_reg::ARMCOP, xt_unmodelled::cop_timeout);
-  }
+  clock_cop_count(ticks);
 
   if (c.pll_lock_countdown && (reg(xt_reg::PLLCTL) & pllon)) {
     c.pll_lock_countdown = c.pll_lock_countdown > n ? c.pll_lock_countdown - n : 0;
@@ -125,6 +120,8 @@ void xt_boot_hw::clock_advance(uint32_t n)
       reg(xt_reg::CRGFLG) |= locked;
   }
 }
+
+void xt_boot_hw::clock_cop_timeout() { report_unmodelled(xt_reg::ARMCOP, xt_unmodelled::cop_timeout); }
 
 // Counted as clock_advance counts: n cycles make floor((n * m + r) / d)
 // oscillator ticks with the PLL (m = REFDV + 1, d = SYNR + 1, r the

@@ -22,6 +22,9 @@ struct xt_clock_state
 
 inline constexpr uint32_t xt_pll_lock_cycles = 64;
 
+// COP period exponents (oscillator ticks) by COPCTL bits 2:0; 0 is off.
+inline constexpr unsigned xt_cop_rates[8] = { 0, 14, 16, 18, 20, 22, 23, 24 };
+
 class xt_boot_hw;
 // Bus cycles the clock generator takes in advances of any split, from now,
 // before its RTI flag can rise, its COP can run out or its PLL lock: at most

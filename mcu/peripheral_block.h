@@ -93,6 +93,7 @@ constexpr uint32_t pt1 = 1u << 8;   // the generator countdowns a batch lowers
 constexpr uint32_t pt2 = 1u << 9;
 constexpr uint32_t coil = 1u << 10;
 constexpr uint32_t generators = pt1 | pt2 | coil;
+constexpr uint32_t drops = 1u << 11;  // a window with fixtures: its countdowns only drop
 constexpr uint32_t all = ~0u;
 }  // namespace xt_window_work
 class cl_memory_cell;
@@ -276,7 +277,30 @@ public:
   // ------------------------------------------------------- clock generator
   void clock_reset();
   uint8_t clock_write(unsigned offset, uint8_t value);
-  void clock_advance(uint32_t n);
+  // Inline while only the COP counts (no PLL, no lock, no oscillator
+  // fraction, RTI off: two oscillator ticks a cycle, as clock_advance_full
+  // counts them), as the firmware runs: it is advanced after every
+  // instruction.
+  void clock_advance(uint32_t n)
+  {
+    if (((reg(xt_reg::CLKSEL) & 0x80) | (reg(xt_reg::RTICTL) & 0x70) | clock.oscillator_remainder |
+         clock.pll_lock_countdown) == 0) [[likely]] {
+      clock_cop_count(2 * n);
+      return;
+    }
+    clock_advance_full(n);
+  }
+  void clock_advance_full(uint32_t n);
+  // The COP's count of oscillator ticks, to its timeout.
+  void clock_cop_count(uint32_t ticks)
+  {
+    if (const unsigned rate = xt_cop_rates[reg(xt_reg::COPCTL) & 7]) {
+      clock.cop_count += ticks;
+      if (clock.cop_count >= (1u << rate)) [[unlikely]]
+        clock_cop_timeout();
+    }
+  }
+  [[gnu::cold]] void clock_cop_timeout();
   // False: advancing changes nothing (no PLL, so no oscillator fraction is
   // left over; RTI and COP off; no lock pending).
   bool clock_counts()
@@ -389,7 +413,7 @@ private:
   {
     bus_cycles += n;
     const uint32_t w = window_work;
-    if (w == (xt_window_work::timer | xt_window_work::pt1)) [[likely]] {
+    if (w == (xt_window_work::timer | xt_window_work::pt1 | xt_window_work::drops)) [[likely]] {
       generators.pt1_countdown -= n;
       advance_window_timer(n);
     } else if (w == xt_window_work::timer) {

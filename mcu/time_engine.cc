@@ -147,6 +147,7 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
   if (hw.modulus.running)
     w |= work::modulus;
   if (fixtures) {
+    w |= work::drops;
     const xt_pulse_generators &g = hw.generators;
     if (hw.cell(xt_cell::pt1_run) && g.pt1_countdown)
       w |= work::pt1;
@@ -363,27 +364,43 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   batch_room = room;
 }
 
-void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
-{
-  if (w & ~(work::timer | work::pt1))
-    advance_window_rest(n, w);
-  if (w & work::pt1)
-    generators.pt1_countdown -= n;
-  if (w & work::timer)
-    advance_window_timer(n);
-}
-
-void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
+// Inline in advance_window_any, its one caller.
+[[gnu::always_inline]] inline void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
 {
   const uint32_t storage_busy = storage.busy_countdown;
   if ((w & work::storage) && storage.busy_countdown)
     storage.busy_countdown = less_by(storage.busy_countdown, n);
-  if ((w & work::atd) && atd.running)
-    atd_advance(n);
+  if ((w & work::atd) && atd.running) {
+    // A window with fixtures ends before the converter's sample or
+    // conversion ends (batch_length): atd_advance would only lower them.
+    if (w & work::drops) {
+      atd.conversion_countdown -= n;
+      if (atd.sample_countdown)
+        atd.sample_countdown -= n;
+    } else {
+      atd_advance(n);
+    }
+  }
   if ((w & work::spi) && spi.countdown)
     spi_advance(n, storage_busy);
-  if (w & work::sci)
-    sci_advance(n);
+  if (w & work::sci) {
+    // A window with fixtures opens only while no byte waits for a shifter
+    // or the line, and ends before a shift, a reception or an idle line
+    // ends (batch_length): sci_advance would only lower the running
+    // countdowns, the idle one while nothing is received.
+    if (w & work::drops) {
+      for (xt_sci_state &s : sci) {
+        if (s.tx_countdown)
+          s.tx_countdown -= n;
+        if (s.rx_countdown)
+          s.rx_countdown -= n;
+        else if (s.idle_countdown)
+          s.idle_countdown -= n;
+      }
+    } else {
+      sci_advance(n);
+    }
+  }
   if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
     flash_advance(n);
     flash_show_selected();
@@ -396,4 +413,14 @@ void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
     generators.pt2_countdown -= n;
   if (w & work::coil)
     generators.coil_countdown -= n;
+}
+
+void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
+{
+  if (w & ~(work::timer | work::pt1 | work::drops))
+    advance_window_rest(n, w);
+  if (w & work::pt1)
+    generators.pt1_countdown -= n;
+  if (w & work::timer)
+    advance_window_timer(n);
 }

@@ -5,6 +5,8 @@
 // port T pins show them where a channel has a pin action (mcu/ports.cc).
 #include "mcu/peripheral_block.h"
 
+#include <bit>
+
 namespace {
 
 constexpr uint8_t tffca = xt_tscr1_fast_clear;
@@ -111,9 +113,8 @@ uint32_t xt_boot_hw::timer_quiet_ticks()
   const uint16_t tcnt = reg16(xt_reg::TCNT);
   const uint8_t tios = reg(xt_reg::TIOS);
   uint32_t nearest = 0x10000u - tcnt;  // the wrap to 0
-  for (unsigned k = 0; k < 8; k++) {
-    if (!((tios >> k) & 1))
-      continue;
+  for (unsigned compares = tios; compares; compares &= compares - 1) {  // the output compares only
+    const unsigned k = unsigned(std::countr_zero(compares));
     const uint32_t distance = uint16_t(reg16(tc_offset(k)) - tcnt);
     if (distance && distance < nearest)
       nearest = distance;

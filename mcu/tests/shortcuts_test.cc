@@ -140,6 +140,97 @@ TEST_F(TimingTest, WindowEndsBeforeTheTimersNextMatch)
   EXPECT_EQ(run(3, true), one_by_one);
 }
 
+// Inside a window with fixtures the converter's and the serial interfaces'
+// countdowns only drop and the COP counts two ticks a cycle: at every
+// instruction boundary the fast path's state is the reference path's,
+// across sample ends, conversion ends, scan restarts, bytes shifted out,
+// bytes received and idle lines.
+TEST_F(TimingTest, FixtureWindowsCountTheConverterAndTheCopAsCyclesDo)
+{
+  using state = std::array<uint64_t, 17>;
+  bool windowed = false;
+  auto run = [&](bool reference) {
+    uc->reset();
+    events.clear();
+    hw->reference_stepping = reference;
+    write_inside(xt_reg::COPCTL, 0x07);   // the longest COP period
+    hw->cfg_put(xt_cell::pt2_period, 1500);
+    write_inside(xt_reg::ATDCTL2, 0x80);
+    write_inside(xt_reg::ATDCTL3, 0x10);  // two conversions
+    write_inside(xt_reg::ATDCTL4, 0x05);
+    write_inside(xt_reg::ATDCTL5, 0xA0);  // scan
+    write_inside(xt_reg::SCI0BDH, 0x00);
+    write_inside(xt_reg::SCI0BDL, 0x01);
+    write_inside(xt_reg::SCI0CR2, 0x0C);  // TE, RE
+    hw->cfg_put(xt_cell::sci0_peer_divisor, 0x01);
+    std::vector<state> states;
+    for (int i = 0; i < 2500; i++) {
+      if (i % 300 == 10) {   // TDRE seen, then the byte
+        read_inside(xt_reg::SCI0SR1);
+        write_inside(xt_reg::SCI0DRL, uint8_t(i));
+      }
+      if (i % 700 == 400) {  // RDRF seen, then the byte read
+        read_inside(xt_reg::SCI0SR1);
+        read_inside(xt_reg::SCI0DRL);
+      }
+      if (i % 700 == 50) {   // two bytes: the idle line waits while the second comes
+        hw->cfg_put(xt_cell::sci0_rx_byte, uint8_t(i));
+        hw->cfg_put(xt_cell::sci0_rx_byte, uint8_t(i + 1));
+      }
+      hw->schedule_peripherals(i % 5 == 4 ? 7 : 3);
+      const uint32_t w = hw->window_work;
+      if (!reference && hw->batch_room && (w & xt_window_work::drops) && (w & xt_window_work::atd) &&
+          (w & xt_window_work::clock) && (w & xt_window_work::sci))
+        windowed = true;
+      states.push_back({ hw->bus_cycles, hw->atd.conversion_countdown, hw->atd.sample_countdown,
+                         hw->atd.sequences, hw->atd.sampled_value, hw->reg(xt_reg::ATDSTAT0),
+                         hw->clock.cop_count, hw->clock.oscillator_remainder, hw->adc_conversions,
+                         hw->sci[0].tx_countdown, hw->sci[0].rx_countdown, hw->sci[0].idle_countdown,
+                         hw->sci[0].tx_count, hw->sci[0].rx_count, hw->reg(xt_reg::SCI0SR1),
+                         hw->reg(xt_reg::SCI0DRL), uint64_t(events.size()) });
+    }
+    return states;
+  };
+  const std::vector<state> exact = run(true);
+  const std::vector<state> fast = run(false);
+  ASSERT_EQ(fast.size(), exact.size());
+  for (size_t i = 0; i < fast.size(); i++)
+    ASSERT_EQ(fast[i], exact[i]) << "boundary " << i;
+  EXPECT_TRUE(windowed);
+  EXPECT_GT(exact.back()[3], 10u);   // scans restarted
+  EXPECT_GE(exact.back()[12], 8u);   // bytes sent
+  EXPECT_GE(exact.back()[13], 3u);   // and received
+}
+
+// The clock's inline advance (only the COP counting) against its full one,
+// over every COP rate, up to and past its timeout.
+TEST_F(Da660Test, ClockAdvanceWhileOnlyTheCopCountsIsTheFullAdvance)
+{
+  for (uint8_t copctl = 0; copctl < 8; copctl++) {
+    for (uint32_t n : { 1u, 3u, 17u, 5000u }) {
+      SCOPED_TRACE(testing::Message() << "COPCTL " << int(copctl) << " n " << n);
+      std::array<xt_clock_state, 2> ends{};
+      std::array<bool, 2> faults{};
+      for (int full = 0; full < 2; full++) {
+        uc->reset();
+        write_inside(xt_reg::COPCTL, copctl);
+        hw->clock.cop_count = copctl ? (1u << xt_cop_rates[copctl]) - 3 * n : 0;
+        capture([&] {
+          for (int i = 0; i < 4; i++)
+            full ? hw->clock_advance_full(n) : hw->clock_advance(n);
+        });
+        ends[full] = hw->clock;
+        faults[full] = hw->model_fault;
+      }
+      EXPECT_EQ(ends[0].cop_count, ends[1].cop_count);
+      EXPECT_EQ(ends[0].oscillator_remainder, ends[1].oscillator_remainder);
+      EXPECT_EQ(ends[0].rti_count, ends[1].rti_count);
+      EXPECT_EQ(faults[0], faults[1]);
+      EXPECT_EQ(faults[0], copctl != 0);
+    }
+  }
+}
+
 // The vector a boundary takes, worked out source by source: each enable
 // against its flag, the highest vector first unless HPRIO names a pending
 // one; 0 for none.

@@ -519,4 +519,40 @@ TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
   rmdir(dir.c_str());
 }
 
+// A breakpoint's commands run inside the run that fires it: a run started
+// while any breakpoint has commands looks at the trace word in every step,
+// so that a command setting it traces from the next step on.
+TEST(Hc12runStep, ABreakpointCommandSettingTheTraceWordTracesFromTheNextStep)
+{
+  char tmpl[] = "/tmp/hc12brkcmd.XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  char *old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  {
+    test_app app;
+    app.on_command = [] { trace_word = 1; };
+    hc12run_controller uc;
+    uc.init();
+    put(uc, 0x1000, { 0xA7, 0xB6, 0x20, 0x00, 0xA7, 0xA7, 0xA7 });   // NOP, LDAA $2000, NOPs
+    uc.PC = 0x1000;
+    cl_ev_brk *b = uc.make_event_brk_at(brk_permanent, uc.rom(), 'r', 0x2000, 1);
+    b->commands = "trace";
+    uc.ebrk->add_bp(b);
+    hc12run_limits limits;
+    limits.max_instructions = 4;
+    hc12run_execute(uc, limits);
+    trace_word = 0;
+    EXPECT_EQ(app.commands, std::vector<std::string>{ "trace" });
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0 0x001004\n0 0x001005\n");
+  }
+  unlink("addr.txt");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+  rmdir(dir.c_str());
+}
+
 }  // namespace
