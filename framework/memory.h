@@ -5,6 +5,8 @@
 #define FRAMEWORK_MEMORY_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/base.h"
 #include "framework/cells.h"
@@ -373,6 +375,17 @@ private:
   // space changes (closed), or until the page is looked at again (stale).
   static const uint32_t page_closed;
   static const uint32_t page_stale;
+  // A page of byte cells over one run of storage that the table cannot read
+  // as a whole (guards of their own, or cells whose read needs the cell):
+  // per cell the word whose 0 makes its read the plain load of its byte
+  // (page_closed for a cell whose read needs the cell). The out-of-line
+  // read serves such a cell from the storage while its word is 0.
+  struct guard_row
+  {
+    const uint32_t *guard[direct_page_mask + 1];
+  };
+  std::vector<std::unique_ptr<guard_row>> guard_rows;
+  std::vector<uint8_t> guard_row_on;   // per page: its row holds since the page was looked at
   // Brings the table up to date (every page stale after a change) and looks
   // at the page of cell index i again if it is stale.
   void refresh_page(t_addr i);
