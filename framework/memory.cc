@@ -442,6 +442,12 @@ t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
   return high << 8 | (read_slow(b) & 0xFF);
 }
 
+void cl_address_space::write_pair_slow(t_addr a, t_addr b, t_mem word)
+{
+  write(a, (word >> 8) & 0xFF);
+  write(b, word & 0xFF);
+}
+
 t_mem cl_address_space::read_refreshed(t_addr i)
 {
   refresh_page(i);

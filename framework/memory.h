@@ -295,8 +295,7 @@ public:
         return;
       }
     }
-    write(a, (word >> 8) & 0xFF);
-    write(b, word & 0xFF);
+    write_pair_slow(a, b, word);
   }
   [[gnu::always_inline]] t_mem set(t_addr addr, t_mem val) override
   {
@@ -400,6 +399,9 @@ private:
   [[gnu::noinline]] t_mem get_slow(t_addr addr);
   // Reads a and then b, each as read would (which read_slow does in full).
   [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
+  // Writes the high byte to a, then the low byte to b, each as write would:
+  // out of line, so that a handler's common path keeps few registers.
+  [[gnu::noinline]] void write_pair_slow(t_addr a, t_addr b, t_mem word);
 
   direct_page *pages;
   t_addr page_count;
