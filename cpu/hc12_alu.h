@@ -30,13 +30,14 @@ constexpr alu16 shift_result(uint16_t r, unsigned c, uint8_t cc)
 
 }  // namespace hc12_alu_detail
 
-// r = p - m; V = overflow of p - m; C = ~p15·m15 + m15·r15 + r15·~p15.
+// r = p - m; V = overflow of p - m; C = ~p15·m15 + m15·r15 + r15·~p15,
+// the borrow out of bit 15, that is p < m: one compare.
 constexpr alu16 hc12_sub16(uint16_t p, uint16_t m, uint8_t cc)
 {
   using namespace hc12_alu_detail;
   const uint16_t r = uint16_t(p - m);
   const unsigned v = ((p ^ m) & (p ^ r)) >> 15;
-  const unsigned c = (((~p & m) | (m & r) | (r & ~p)) >> 15) & 1;
+  const unsigned c = p < m;
   return { r, uint8_t((cc & keep_high) | nz16(r) | (v << 1) | c) };
 }
 

@@ -100,8 +100,10 @@ template <bool from_stream>
 [[gnu::always_inline]] inline uint16_t hc12_index_base(cl_m68hc12 *uc, unsigned reg, uint16_t pc_base,
                                                        const t_addr *position)
 {
+  // X first: the common base, tested on its own ahead of the others.
+  if (reg == 0) [[likely]]
+    return uc->IX;
   switch (reg) {
-  case 0: return uc->IX;
   case 1: return uc->IY;
   case 2: return uc->SP;
   default:

@@ -40,10 +40,12 @@ class cl_ccr : public cl_cell8
 public:
   cl_ccr() { set_access(cell_access::slow); }
 
-  // The cell write, inline while the cell has no operators and is writable.
+  // The cell write, inline while the cell has no operators and is writable:
+  // its path says so in one test, as every change of the operators or of
+  // the read-only flag chooses the path again.
   t_mem write_cc(t_mem v)
   {
-    if (operators || (flags & RO))
+    if (!slow_bare()) [[unlikely]]
       return do_write(v);
     uint8_t &stored = *static_cast<uint8_t *>(data);
     if (!(stored & m6800_cc::X))

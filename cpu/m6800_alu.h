@@ -59,13 +59,15 @@ constexpr alu8 shift_result(uint8_t r, unsigned c, uint8_t cc)
 
 // r = d - m - borrow-in, the borrow-in being C when use_carry is set.
 // V = d7·~m7·~r7 + ~d7·m7·r7; C = ~d7·m7 + m7·r7 + r7·~d7; S, X, H, I kept.
+// C is the borrow out of bit 7, that is d < m + borrow-in: one compare
+// (the equation itself is checked against it for every operand pair).
 constexpr alu8 m6800_sub8_with_carry(uint8_t d, uint8_t m, bool use_carry, uint8_t cc)
 {
   using namespace m6800_alu_detail;
   const unsigned borrow_in = unsigned(use_carry) & cc & m6800_cc::C;
   const uint8_t r = uint8_t(d - m - borrow_in);
   const unsigned v = ((d ^ m) & (d ^ r)) >> 7;
-  const unsigned c = (((~d & m) | (m & r) | (r & ~d)) >> 7) & 1;
+  const unsigned c = unsigned(d) < unsigned(m) + borrow_in;
   return { r, uint8_t((cc & keep_high) | nz8(r) | (v << 1) | c) };
 }
 

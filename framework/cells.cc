@@ -79,7 +79,7 @@ cl_memory_cell::cl_memory_cell(const cl_memory_cell &other)
 void cl_memory_cell::update_path()
 {
   if (access == cell_access::slow)
-    path = cell_path::chain;
+    path = !operators && !(flags & RO) ? cell_path::slow_bare : cell_path::chain;
   else if (!operators || !operators[0]) {
     const bool stores_value = !(flags & RO) && width != 1 && data;
     path = stores_value && access == cell_access::u8    ? cell_path::plain_u8

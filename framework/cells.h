@@ -63,6 +63,10 @@ enum class cell_path : uint8_t
   plain,
   hw,
   chain,
+  // A slow-access cell without operators that is writable: its own
+  // do_read and do_write, as chain, and a class with an inline write of its
+  // own may take it (cl_ccr).
+  slow_bare,
 };
 
 // 2^bits - 1: the mask of a width (all ones for 32 bits).
@@ -215,6 +219,8 @@ public:
   // The storage word the inline access uses (get_data may be overridden).
   const void *storage() const { return data; }
   bool direct_write() const;
+  // A slow-access cell without operators and not read-only.
+  bool slow_bare() const { return path == cell_path::slow_bare; }
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);
   virtual void print_operators(const char *prefix, cl_console_base *con);

@@ -253,6 +253,8 @@ cl_address_space::cl_address_space(const char *aname, t_addr astart, t_addr asiz
   for (t_addr n = 0; n < page_count; n++)
     pages[n] = { &page_stale, 0, 0, 0 };
   pages_generation = cell_generation.load(std::memory_order_relaxed);
+  guard_rows.resize(page_count);
+  guard_row_on.assign(page_count, 0);
   cell_block = static_cast<unsigned char *>(
     ::operator new(size_t(size ? size : 1) * sizeof(cl_cell8), std::align_val_t(alignof(cl_cell8))));
   dummy = new cl_dummy_cell(width);
@@ -331,8 +333,12 @@ void cl_address_space::look_at_page(t_addr page)
 {
   direct_page &p = pages[page];
   p = { &page_closed, 0, 0, 0 };
+  guard_row_on[page] = 0;
   if (!cells_made)
     return;
+  if (!guard_rows[page])
+    guard_rows[page] = std::make_unique<guard_row>();
+  guard_row &row = *guard_rows[page];
   const t_addr first = page << direct_page_bits;
   const t_addr count = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
   uint8_t *bytes = static_cast<uint8_t *>(const_cast<void *>(cell_at(first)->storage()));
@@ -345,6 +351,7 @@ void cl_address_space::look_at_page(t_addr page)
     if (!c->byte_storage() || c->storage() != bytes + k)
       return;
     const uint32_t *g = c->direct_read_guard();
+    row.guard[k] = g ? g : &page_closed;
     if (!g)
       readable = false;
     else if (c->get_operators() && c->get_operators()[0]) {
@@ -359,24 +366,33 @@ void cl_address_space::look_at_page(t_addr page)
   }
   const uintptr_t base = reinterpret_cast<uintptr_t>(bytes) - first;
   p.get_base = base;
-  if (!readable)
+  if (!readable) {
+    guard_row_on[page] = 1;
     return;
+  }
   p.read_guard = guard ? guard : plain;
   p.read_base = base;
   p.write_base = writable ? base : 0;
 }
 
 // Once refreshed, the page is not stale: the inline access serves it.
+// A cell of a page with a guard row whose word is 0 is a plain byte cell or
+// one whose hardware operator skips its hook: its read is the load of its
+// byte, which is at get_base + i as the page's cells are one run.
 t_mem cl_address_space::read_slow(t_addr addr)
 {
   const t_addr i = addr - start_address;
   if (i < size) {
     if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
-      const direct_page &p = pages[i >> direct_page_bits];
+      const t_addr page = i >> direct_page_bits;
+      const direct_page &p = pages[page];
       if (!*p.read_guard)
         return *reinterpret_cast<const uint8_t *>(p.read_base + i);
-      if (p.read_guard != &page_stale)
+      if (p.read_guard != &page_stale) {
+        if (guard_row_on[page] && !*guard_rows[page]->guard[i & direct_page_mask])
+          return *reinterpret_cast<const uint8_t *>(p.get_base + i);
         return cell_at(i)->read();
+      }
     }
     return read_refreshed(i);
   }
@@ -424,6 +440,12 @@ t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
 {
   const t_mem high = read_slow(a) & 0xFF;
   return high << 8 | (read_slow(b) & 0xFF);
+}
+
+void cl_address_space::write_pair_slow(t_addr a, t_addr b, t_mem word)
+{
+  write(a, (word >> 8) & 0xFF);
+  write(b, word & 0xFF);
 }
 
 t_mem cl_address_space::read_refreshed(t_addr i)

@@ -5,6 +5,8 @@
 #define FRAMEWORK_MEMORY_H
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "framework/base.h"
 #include "framework/cells.h"
@@ -293,8 +295,7 @@ public:
         return;
       }
     }
-    write(a, (word >> 8) & 0xFF);
-    write(b, word & 0xFF);
+    write_pair_slow(a, b, word);
   }
   [[gnu::always_inline]] t_mem set(t_addr addr, t_mem val) override
   {
@@ -373,6 +374,17 @@ private:
   // space changes (closed), or until the page is looked at again (stale).
   static const uint32_t page_closed;
   static const uint32_t page_stale;
+  // A page of byte cells over one run of storage that the table cannot read
+  // as a whole (guards of their own, or cells whose read needs the cell):
+  // per cell the word whose 0 makes its read the plain load of its byte
+  // (page_closed for a cell whose read needs the cell). The out-of-line
+  // read serves such a cell from the storage while its word is 0.
+  struct guard_row
+  {
+    const uint32_t *guard[direct_page_mask + 1];
+  };
+  std::vector<std::unique_ptr<guard_row>> guard_rows;
+  std::vector<uint8_t> guard_row_on;   // per page: its row holds since the page was looked at
   // Brings the table up to date (every page stale after a change) and looks
   // at the page of cell index i again if it is stale.
   void refresh_page(t_addr i);
@@ -387,6 +399,9 @@ private:
   [[gnu::noinline]] t_mem get_slow(t_addr addr);
   // Reads a and then b, each as read would (which read_slow does in full).
   [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
+  // Writes the high byte to a, then the low byte to b, each as write would:
+  // out of line, so that a handler's common path keeps few registers.
+  [[gnu::noinline]] void write_pair_slow(t_addr a, t_addr b, t_mem word);
 
   direct_page *pages;
   t_addr page_count;

@@ -407,8 +407,9 @@ private:
   // (open_window), so its ticks only count, by the prescaler TSCR2 had
   // when it opened: no tick moves an output level, and the port T pins
   // stay those of the timer's last step. The PT1 countdown of a window with
-  // fixtures only drops. The two common windows, the timer counting with and without the PT1
-  // countdown of a window with fixtures, are told apart by one compare.
+  // fixtures only drops. The two common windows, the timer counting with
+  // the PT1 countdown in a window with fixtures and alone in one without,
+  // are told apart by one compare each.
   void advance_window(uint32_t n)
   {
     bus_cycles += n;

@@ -726,6 +726,30 @@ TEST_F(Hc12CoreTest, ReadOnlyCellsKeepTheirValueButFlagsFollowTheOperation)
   uc.cell_A.set_flag(RO, false);
 }
 
+// The CC write's inline form holds only while the cell has no operator and
+// is writable: read-only by its flag byte, an operator appended and removed
+// again, each seen at the next flag-setting write.
+TEST_F(Hc12CoreTest, TheInlineCcWriteFollowsEachChangeOfOperatorsAndReadOnly)
+{
+  uc.CC = 0x00;
+  uc.cell_CC.set_flag_byte(uint8_t(uc.cell_CC.get_flag_byte() | RO));
+  uc.write_cc(CC_N);
+  EXPECT_EQ(uc.CC, 0x00);
+  uc.cell_CC.set_flag_byte(uint8_t(uc.cell_CC.get_flag_byte() & ~RO));
+  uc.write_cc(CC_N);
+  EXPECT_EQ(uc.CC, CC_N);
+
+  std::vector<t_mem> seen;
+  auto *spy = new spy_operator(&uc.cell_CC, [&](t_mem v) { seen.push_back(v); });
+  uc.cell_CC.append_operator(spy);
+  uc.write_cc(CC_X | 0x01);   // X cleared before the operator sees the value
+  uc.cell_CC.remove_operator(spy);
+  delete spy;
+  uc.write_cc(0x02);
+  EXPECT_EQ(seen, (std::vector<t_mem>{ 0x01 }));
+  EXPECT_EQ(uc.CC, 0x02);
+}
+
 TEST_F(Hc12CoreTest, NegAsrAslHandTheCellTheSignExtendedByte)
 {
   t_mem written = 0;

@@ -360,6 +360,60 @@ TEST_F(Elements, GuardedReadsFollowTheirOwnGuards)
   h.detach_cell(rom->get_cell(0x41));
 }
 
+// A page whose cells the table cannot read as a whole (a plain cell, two
+// guarded cells with guards of their own, a cell whose read always takes
+// its hook) is read cell by cell: each guarded cell by its own guard, the
+// hooked cell through its hook on every read, plain cells from storage, a
+// pair as its two reads; a read breakpoint added to a guarded cell counts
+// from its next read, and a guard given to the hooked cell holds from then.
+TEST_F(Elements, MixedPagesReadEachCellByItsOwnGuard)
+{
+  test_hw h("mix");
+  h.answer = 0x42;
+  uint32_t first = 0, second = 0;
+  cl_address_space *rom = uc.rom();
+  const t_addr plain = 0x50, guarded = 0x51, other = 0x52, hooked = 0x53;
+  rom->set(plain, 0x10);
+  rom->set(guarded, 0x11);
+  rom->set(other, 0x12);
+  rom->set(hooked, 0x13);
+  h.register_cell(rom, guarded)->guard_hw_reads(&h, &first);
+  h.register_cell(rom, other)->guard_hw_reads(&h, &second);
+  h.register_cell(rom, hooked);
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(rom->read(plain), 0x10u);
+    EXPECT_EQ(rom->read(guarded), 0x11u);
+    EXPECT_EQ(rom->read(other), 0x12u);
+    EXPECT_EQ(rom->read(hooked), 0x42u);
+    EXPECT_EQ(rom->read_pair(plain, guarded), 0x1011u);
+    EXPECT_EQ(rom->read_pair(other, hooked), 0x1242u);
+    EXPECT_EQ(rom->get(hooked), 0x13u);
+  }
+  EXPECT_EQ(h.log, (std::vector<std::string>(4, "mix.read")));
+  h.log.clear();
+  first = 7;
+  EXPECT_EQ(rom->read(guarded), 0x42u);
+  EXPECT_EQ(rom->read(other), 0x12u);
+  first = 0;
+  EXPECT_EQ(rom->read(guarded), 0x11u);
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "mix.read" }));
+
+  cl_ev_brk *b = uc.make_event_brk_at(brk_permanent, rom, 'r', guarded, 1);
+  uc.ebrk->add_bp(b);
+  EXPECT_EQ(rom->read(guarded), 0x11u);
+  EXPECT_EQ(rom->read_pair(plain, guarded), 0x1011u);
+  EXPECT_EQ(uc.events->count, 2);
+
+  h.log.clear();
+  rom->get_cell(hooked)->guard_hw_reads(&h, &second);
+  EXPECT_EQ(rom->read(hooked), 0x13u);
+  second = 1;
+  EXPECT_EQ(rom->read(hooked), 0x42u);
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "mix.read" }));
+  for (t_addr a : { guarded, other, hooked })
+    h.detach_cell(rom->get_cell(a));
+}
+
 // ------------------------------------------------------------ variables
 
 TEST_F(Elements, VariablesInPlaceOrderAndPlaceholders)
