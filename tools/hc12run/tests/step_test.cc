@@ -461,6 +461,42 @@ TEST(Hc12runStep, TicksFollowTheRunStateSetBetweenThem)
   EXPECT_EQ(uc.halt_ticks->ticks - halt, 7u);
 }
 
+// A fresh working folder for a test's trace file ("addr.txt"), left and
+// removed again at the end of the test.
+class trace_folder
+{
+public:
+  trace_folder()
+  {
+    char tmpl[] = "/tmp/hc12runs.XXXXXX";
+    made = mkdtemp(tmpl) != nullptr;
+    EXPECT_TRUE(made);
+    path = tmpl;
+    old = getcwd(nullptr, 0);
+    made = made && chdir(path.c_str()) == 0;
+    EXPECT_TRUE(made);
+  }
+  ~trace_folder()
+  {
+    unlink("addr.txt");
+    EXPECT_EQ(chdir(old), 0);
+    free(old);
+    rmdir(path.c_str());
+  }
+  std::string trace() const
+  {
+    std::ifstream in("addr.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool made = false;
+
+private:
+  std::string path;
+  char *old = nullptr;
+};
+
 // A run leaves out the trace line and the fetch-break test only when it
 // starts without tracing and with the simulator stopped: a breakpoint stops
 // a run started while the simulator runs, before its instruction, and the
@@ -491,11 +527,8 @@ TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
   EXPECT_EQ(uc.PC, 0x4004u);
   m.sim->stop(0);
 
-  char tmpl[] = "/tmp/hc12runs.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  char *old = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  trace_folder folder;
+  ASSERT_TRUE(folder.made);
   {
     hc12run_controller bare;
     bare.init();
@@ -508,15 +541,8 @@ TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
     hc12run_execute(bare, limits);
     trace_word = 0;
     hc12run_execute(bare, limits);
-    std::ifstream in("addr.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "0 0x001002\n0 0x001003\n");
+    EXPECT_EQ(folder.trace(), "0 0x001002\n0 0x001003\n");
   }
-  unlink("addr.txt");
-  EXPECT_EQ(chdir(old), 0);
-  free(old);
-  rmdir(dir.c_str());
 }
 
 // A breakpoint's commands run inside the run that fires it: a run started
@@ -524,11 +550,8 @@ TEST(Hc12runStep, ARunLooksAtTheTraceWordAndTheSimulatorWhenItStarts)
 // so that a command setting it traces from the next step on.
 TEST(Hc12runStep, ABreakpointCommandSettingTheTraceWordTracesFromTheNextStep)
 {
-  char tmpl[] = "/tmp/hc12brkcmd.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  char *old = getcwd(nullptr, 0);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  trace_folder folder;
+  ASSERT_TRUE(folder.made);
   {
     test_app app;
     app.on_command = [] { trace_word = 1; };
@@ -544,15 +567,8 @@ TEST(Hc12runStep, ABreakpointCommandSettingTheTraceWordTracesFromTheNextStep)
     hc12run_execute(uc, limits);
     trace_word = 0;
     EXPECT_EQ(app.commands, std::vector<std::string>{ "trace" });
-    std::ifstream in("addr.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "0 0x001004\n0 0x001005\n");
+    EXPECT_EQ(folder.trace(), "0 0x001004\n0 0x001005\n");
   }
-  unlink("addr.txt");
-  EXPECT_EQ(chdir(old), 0);
-  free(old);
-  rmdir(dir.c_str());
 }
 
 }  // namespace
