@@ -425,13 +425,18 @@ private:
   }
   // Every window: its modules in the order above (time_engine.cc).
   void advance_window_any(uint32_t n, uint32_t w);
-  // timer_prescale's arithmetic with its shift and mask taken once.
+  // timer_prescale's arithmetic with its shift and mask taken once. A count
+  // at or under the mask is its own remainder and makes no tick, so most
+  // instructions only store it.
   void advance_window_timer(uint32_t n)
   {
     const uint32_t count = timer.prescale_count + n;
+    if (count <= window_prescale_mask) [[likely]] {
+      timer.prescale_count = count;
+      return;
+    }
     timer.prescale_count = count & window_prescale_mask;
-    if (const uint32_t ticks = count >> window_prescale_shift)
-      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+    set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + (count >> window_prescale_shift)));
   }
   void advance_window_rest(uint32_t n, uint32_t work);
   void check_register_cells();

@@ -140,6 +140,42 @@ TEST_F(TimingTest, WindowEndsBeforeTheTimersNextMatch)
   EXPECT_EQ(run(3, true), one_by_one);
 }
 
+// Inside a window the prescaler counts up to its mask before TCNT ticks:
+// at every prescaler, with and without the PT1 train, cycles given in
+// instruction-sized pieces leave TCNT and the prescaler's count after every
+// piece where the cycles since the timer started put them, the tick at a
+// count of exactly one period included.
+TEST_F(TimingTest, WindowTicksTheCounterWhereTheCyclesPutIt)
+{
+  const uint32_t pieces[] = { 1, 3, 4, 2, 7, 16, 5, 1, 9, 32, 3 };
+  for (uint8_t prescaler = 0; prescaler < 8; prescaler++) {
+    for (bool train : { false, true }) {
+      SCOPED_TRACE(testing::Message() << "prescaler " << int(prescaler) << " train " << train);
+      uc->reset();
+      write_inside(xt_reg::COPCTL, 0x00);
+      write_inside(xt_reg::TSCR2, prescaler);
+      write_inside(xt_reg::TSCR1, 0x80);
+      if (train) {
+        hw->cfg_put(xt_cell::pt1_continuous, 1);
+        hw->cfg_put(xt_cell::pt1_run, 1);
+      }
+      const uint32_t period = 1u << prescaler;
+      uint64_t cycles = 0;
+      bool windowed = false;
+      for (int i = 0; i < 600; i++) {
+        const uint32_t n = pieces[i % std::size(pieces)];
+        windowed = windowed || hw->batch_room >= n;
+        hw->schedule_peripherals(n);
+        cycles += n;
+        ASSERT_EQ(hw->reg16(xt_reg::TCNT), uint16_t(cycles / period)) << "cycle " << cycles;
+        ASSERT_EQ(hw->timer.prescale_count, cycles % period) << "cycle " << cycles;
+      }
+      EXPECT_TRUE(windowed);
+      EXPECT_EQ(hw->window_work & xt_window_work::pt1, train ? xt_window_work::pt1 : 0u);
+    }
+  }
+}
+
 // Inside a window with fixtures the converter's and the serial interfaces'
 // countdowns only drop and the COP counts two ticks a cycle: at every
 // instruction boundary the fast path's state is the reference path's,
