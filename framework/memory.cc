@@ -480,6 +480,11 @@ t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
       return t_mem(bytes[0]) << 8 | bytes[1];
     }
   }
+  return read_two(a, b);
+}
+
+t_mem cl_address_space::read_two(t_addr a, t_addr b)
+{
   const t_mem high = read_slow(a) & 0xFF;
   return high << 8 | (read_slow(b) & 0xFF);
 }

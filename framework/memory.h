@@ -309,6 +309,15 @@ public:
       return *reinterpret_cast<const uint8_t *>(code.base + addr);
     return read_code_slow(addr);
   }
+  // get while the code copy is open and holds the address: the stored
+  // byte, which is what get answers for the cells of a page the table
+  // serves as a whole (one run of byte cells); get itself otherwise.
+  [[gnu::always_inline]] t_mem get_code(t_addr addr)
+  {
+    if (addr - code.first < code_span.load(std::memory_order_relaxed)) [[likely]]
+      return *reinterpret_cast<const uint8_t *>(code.base + addr);
+    return get(addr);
+  }
   // read_code of a and then of b = a + 1, a's byte high, while both are in
   // the copy's page: one look serves both, as for table_pair. False (word
   // untouched) otherwise.
@@ -424,6 +433,9 @@ private:
   [[gnu::noinline]] t_mem get_slow(t_addr addr);
   // Reads a and then b, each as read would (which read_slow does in full).
   [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
+  // The two reads of read_pair_slow, apart: its own case needs no saved
+  // register then.
+  [[gnu::noinline]] t_mem read_two(t_addr a, t_addr b);
   // Writes the high byte to a, then the low byte to b, each as write would:
   // out of line, so that a handler's common path keeps few registers.
   [[gnu::noinline]] void write_pair_slow(t_addr a, t_addr b, t_mem word);

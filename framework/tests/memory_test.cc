@@ -239,7 +239,8 @@ TEST(Memory, BytePairsAreTheTwoAccessesInOrder)
 // address, for addresses that are not neighbours). Every change between two
 // code reads is seen by the next: a write of a byte, an operator on a cell
 // of the page just read and its removal, a cell decoded elsewhere, a cell
-// undecoded; the invalid address is reported on every read.
+// undecoded; the invalid address is reported on every read. get by the
+// code copy is get, before and after each change.
 TEST(Memory, CodeReadsAreReadsAndSeeEveryChange)
 {
   space_over_chip m("code", 0x180, 0x400);
@@ -273,6 +274,7 @@ TEST(Memory, CodeReadsAreReadsAndSeeEveryChange)
   cl_memory_cell *c = s->get_cell(0x41);
   auto *op = new counting_op(c);
   c->append_operator(op);
+  EXPECT_EQ(s->get_code(0x41), 0x46u);
   EXPECT_EQ(s->read_code(0x41), 0x46u);
   EXPECT_EQ(op->reads, 1);
   t_mem word = 0;
@@ -288,10 +290,15 @@ TEST(Memory, CodeReadsAreReadsAndSeeEveryChange)
   m.chip->set(0x300, 0x99);
   EXPECT_EQ(s->read_code(0x43), 0x50u);
   s->decode_cell(0x42, m.chip, 0x300);
+  EXPECT_EQ(s->get_code(0x42), 0x99u);
   EXPECT_EQ(s->read_code(0x42), 0x99u);
   EXPECT_EQ(s->read_code(0x44), 0x55u);
   s->undecode_cell(0x44);
+  EXPECT_EQ(s->get_code(0x44), s->get_cell(0x44)->get());
   EXPECT_EQ(s->read_code(0x44), s->get_cell(0x44)->get());
+  for (t_addr a : { 0x10u, 0x42u, 0x45u, 0x100u, 0x17Fu })
+    EXPECT_EQ(s->get_code(a), s->get(a)) << a;
+  EXPECT_EQ(s->get_code(0x180), s->get(0x180));
 }
 
 TEST(Memory, RomSpaceOverALargerChip)
