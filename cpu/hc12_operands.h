@@ -17,15 +17,15 @@
 #include "cpu/hc12_indexed.h"
 
 // The two bytes of a 16-bit address or immediate word, high byte first.
-// Both bytes from one look at the page table when it serves them: the two
-// fetches' loads, PC steps and counts; otherwise the two fetches (a hook
-// sees PC as each fetch leaves it).
+// Both bytes from one look at the code stream's page when it serves them:
+// the two fetches' loads, PC steps and counts; otherwise the two fetches (a
+// hook sees PC as each fetch leaves it).
 [[gnu::always_inline]] inline t_mem hc12_fetch16(cl_m68hc12 *uc)
 {
   const t_addr first = uc->PC;
   const t_addr second = (first + 1) & uc->PC_mask;
   t_mem word;
-  if (uc->rom_space->table_pair(first, second, word)) [[likely]] {
+  if (uc->rom_space->code_pair(first, second, word)) [[likely]] {
     uc->PC = (second + 1) & uc->PC_mask;
     uc->fetches += 2;
     return word;

@@ -87,7 +87,16 @@ extern t_mem dummy_word;
 // it before they serve an access from their page table. Relaxed: a change
 // made by another thread reaches the simulation through that thread's lock.
 extern std::atomic<uint32_t> cell_generation;
-inline void cell_changed() { cell_generation.fetch_add(1, std::memory_order_relaxed); }
+// The address spaces' inline accesses (framework/memory.h) closed by a
+// change, while one of them is open.
+extern std::atomic<bool> direct_views_open;
+void close_direct_views();
+inline void cell_changed()
+{
+  cell_generation.fetch_add(1, std::memory_order_relaxed);
+  if (direct_views_open.load(std::memory_order_relaxed)) [[unlikely]]
+    close_direct_views();
+}
 
 // Complementary multiply-with-carry generator, lag 4096; one per program.
 uint32_t random_word();
