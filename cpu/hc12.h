@@ -90,8 +90,15 @@ public:
   // The cycles ticked, then the framework's finish on C.
   template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
-    uc->tick_cycles();
-    return cl_uc::finish_on(uc);
+    finish_ticks_on<known_nothing>(uc);
+    return finish_reports_on(uc);
+  }
+  // Its first part: the cycles and the framework's (known: what a settled
+  // run knows, see step_known).
+  template <int known, class C> [[gnu::always_inline]] static void finish_ticks_on(C *uc)
+  {
+    uc->template tick_cycles<known>();
+    cl_uc::finish_ticks_on<known>(uc);
   }
   template <class C> [[gnu::always_inline]] static void finish_fast_on(C *uc)
   {
@@ -325,7 +332,9 @@ private:
   // nothing.
   // A taken branch ticks both in one pass over the tickers (tick is final:
   // the framework's, so tick_twice is its two calls).
-  [[gnu::always_inline]] void tick_cycles()
+  // tick is final (the framework's), so its work is called directly;
+  // known: what a settled run knows (see step_known).
+  template <int known = known_nothing> [[gnu::always_inline]] void tick_cycles()
   {
     const int count = cycle_count();
     const int extra = extra_cycles;
@@ -333,11 +342,11 @@ private:
     extra_cycles = 0;
     if (!extra) [[likely]] {
       if (count)
-        tick(count);
+        tick_as<known>(count);
     } else if (count)
-      tick_twice(count, extra);
+      tick_twice<known>(count, extra);
     else
-      tick(extra);
+      tick_as<known>(extra);
   }
 
   cl_12wrap *wrap;

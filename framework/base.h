@@ -3,6 +3,7 @@
 #define FRAMEWORK_BASE_H
 
 #include <atomic>
+#include <cstdint>
 
 #include "framework/chars.h"
 
@@ -80,6 +81,37 @@ public:
 // Prints "Collection index error. Code= %d, Info= %d.\n" on the standard
 // error stream and ends the process with exit status 1.
 [[noreturn]] void collection_index_error(int info);
+
+// Changes of everything a step's plans are made from, over all controllers
+// of the process: the ticker fields that decide how a ticker counts (its
+// run flag, kind and direction), the lists a step looks at ("counters", the
+// interrupt levels and sources, the hardware list, the errors and events of
+// an instruction; each list counts its changes here), the controllers' run
+// states and what a core adds (the DA660 block's model fault and reference
+// stepping). A controller rebuilds its tick plan and its list of ticking
+// elements when the number moved, so that a step tests one number; a
+// settled run tests it in place of all of them.
+extern std::atomic<uint32_t> step_setting_changes;
+
+// A field that reads and assigns like the value itself; every assignment is
+// counted in step_setting_changes.
+template <class T> class step_setting
+{
+public:
+  step_setting(T v) : value(v) {}
+  step_setting(const step_setting &) = delete;
+  step_setting &operator=(const step_setting &other) { return *this = T(other); }
+  step_setting &operator=(T v)
+  {
+    value = v;
+    step_setting_changes.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  operator T() const { return value; }
+
+private:
+  T value;
+};
 
 // An ordered, growable array of pointers (at most max_limit entries). The
 // list owns its array, never its items: only free_item, free_at and

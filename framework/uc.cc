@@ -237,9 +237,12 @@ cl_uc::cl_uc(cl_sim *asim)
   it_levels->watch = &step_setting_changes;
   it_levels->add(new it_level(-1, 0, 0, nullptr));
   it_sources = new cl_irqs(2, 2);
+  it_sources->watch = &step_setting_changes;
   st_ops = new cl_list(2, 2, "stack operations");
   errors = new cl_list(2, 2, "errors in uc");
+  errors->watch = &step_setting_changes;
   events = new cl_list(2, 2, "events in uc");
+  events->watch = &step_setting_changes;
   reg_cells = new cl_list(8, 8, "register cells");
   hist = new cl_exec_hist(this);
 

@@ -98,33 +98,16 @@ typedef int (cl_itab::*itab_member)(t_mem code);
 // An opcode handler of a handler table: (controller, opcode) -> stop code.
 typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 
-// Changes of everything a step's plans are made from, over all controllers
-// of the process: the ticker fields that decide how a ticker counts (its
-// run flag, kind and direction), the lists a step looks at ("counters", the interrupt
-// levels, the hardware list; each list counts its changes here) and the
-// controllers' run states. A controller rebuilds its tick plan and its list
-// of ticking elements when the number moved, so that a step tests one
-// number.
-extern std::atomic<uint32_t> step_setting_changes;
-
-// A field that reads and assigns like the value itself; every assignment is
-// counted in step_setting_changes.
-template <class T> class step_setting
+// What a step may take as known, for the templates the step is made of:
+// nothing (the exact step); the step settings (a settled run, see
+// cl_uc::settled_steps: the tick plan and the lists current); and those with
+// a single ticker counting up and a step that looks at no interrupt source
+// and no ticking element.
+enum step_known : int
 {
-public:
-  step_setting(T v) : value(v) {}
-  step_setting(const step_setting &) = delete;
-  step_setting &operator=(const step_setting &other) { return *this = T(other); }
-  step_setting &operator=(T v)
-  {
-    value = v;
-    step_setting_changes.fetch_add(1, std::memory_order_relaxed);
-    return *this;
-  }
-  operator T() const { return value; }
-
-private:
-  T value;
+  known_nothing = 0,
+  known_settings = 1,
+  known_plain = 2,
 };
 
 // Counts ticks and seconds while its kind applies.
@@ -405,28 +388,37 @@ public:
 
   // Ticks and tickers
   // Inline, so that a core's finish tests the elements without a call.
-  [[gnu::always_inline]] virtual void tick_hardware(int cycles)
-  {
-    if (elements_tick()) [[unlikely]]
-      tick_elements(cycles);
-    hardware_ticked(cycles);
-  }
+  [[gnu::always_inline]] virtual void tick_hardware(int cycles) { tick_hardware_on<false>(this, cycles); }
   virtual void hardware_ticked(int) {}
+  // tick_hardware's work on a controller of static type C (its own
+  // hardware_ticked called directly), with what a settled run knows (known:
+  // see step_known).
+  template <int known, class C> [[gnu::always_inline]] static void tick_hardware_on(C *uc, int cycles)
+  {
+    if (known != known_plain && uc->template elements_tick<known>()) [[unlikely]]
+      uc->tick_elements(cycles);
+    uc->hardware_ticked(cycles);
+  }
   // The base's tick(a) and then its tick(b), the tickers looked at once.
-  [[gnu::always_inline]] void tick_twice(int a, int b)
+  template <int known = known_nothing> [[gnu::always_inline]] void tick_twice(int a, int b)
   {
     const int64_t ta = int64_t(a) * clocks_per_cycle();
     const int64_t tb = int64_t(b) * clocks_per_cycle();
-    count_tickers_twice(uint32_t(ta), double(ta) * xtal_period, uint32_t(tb), double(tb) * xtal_period);
+    count_tickers_twice<known>(uint32_t(ta), double(ta) * xtal_period, uint32_t(tb), double(tb) * xtal_period);
     inst_ticks += a;
     inst_ticks += b;
   }
   [[gnu::always_inline]] virtual int tick(int cycles)
   {
-    const int64_t t = int64_t(cycles) * clocks_per_cycle();
-    count_tickers(uint32_t(t), double(t) * xtal_period);
-    inst_ticks += cycles;
+    tick_as<known_nothing>(cycles);
     return 0;
+  }
+  // The base's tick, with what a settled run knows (see step_known).
+  template <int known> [[gnu::always_inline]] void tick_as(int cycles)
+  {
+    const int64_t t = int64_t(cycles) * clocks_per_cycle();
+    count_tickers<known>(uint32_t(t), double(t) * xtal_period);
+    inst_ticks += cycles;
   }
   // The tickers as `rounds` rounds of the base's tick(cycles[0]), ...,
   // tick(cycles[n - 1]) count them (n at most 4), inst_ticks left as it is.
@@ -490,8 +482,21 @@ public:
   // is final has it called directly, without a test of the object's type.
   template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
+    finish_ticks_on<known_nothing>(uc);
+    return finish_reports_on(uc);
+  }
+  // finish_on in two parts: PC written back and the hardware ticked (in a
+  // settled run C's own tick, with what the run knows), then the reports.
+  template <int known, class C> [[gnu::always_inline]] static void finish_ticks_on(C *uc)
+  {
     uc->PC_cell.write_back(uc->PC);
-    uc->tick_hardware(uc->inst_ticks);
+    if constexpr (known != known_nothing)
+      C::template tick_hardware_on<known>(uc, uc->inst_ticks);
+    else
+      uc->tick_hardware(uc->inst_ticks);
+  }
+  template <class C> [[gnu::always_inline]] static int finish_reports_on(C *uc)
+  {
     int r = 0;
     if (uc->errors->count | uc->events->count) [[unlikely]]
       r = uc->finish_reports();
@@ -534,6 +539,116 @@ public:
     else
       uc->record_pc();
     return instruction_step<true, C, quiet>(uc);
+  }
+
+  // A settled run: quiet steps (as exact_step<true>) that leave out every
+  // test of what moves step_setting_changes when it changes (the run state,
+  // the tick plan, the lists of tickers, interrupt levels and sources,
+  // elements, errors and events, and what a core counts there too) and test
+  // that one number instead: after the instruction (before the tick, which
+  // counts by the plan) and after the hardware's tick (before the reports of
+  // the step, and before the next instruction, which a model fault holds
+  // off). When it moved, or the instruction answered anything but 0, the
+  // step goes on as the exact step does from that point and the run ends;
+  // so it does after a step that left PC at its start or whose interrupt
+  // selection answered anything but 0 (the exact step's own tests then
+  // run). Exact, since while the number
+  // holds every test left out gives the answer it gave when the run began.
+  struct settled_facts
+  {
+    uint32_t key;      // step_setting_changes when the run began
+    bool no_sources;   // no interrupt source: nothing to select
+  };
+  [[gnu::always_inline]] static bool settings_moved(const settled_facts &f)
+  {
+    return step_setting_changes.load(std::memory_order_relaxed) != f.key;
+  }
+  // Whether a settled run can begin on C now, with its facts: the state Go,
+  // the tick plan and the ticking elements made current, and C's own
+  // conditions (settled_own).
+  template <class C> static bool settle_on(C *uc, settled_facts &f)
+  {
+    if (uc->state != stGO)
+      return false;
+    if (!uc->tick_plan_current())
+      uc->make_tick_plan();
+    if (uc->ticking.setting_changes != step_setting_changes.load(std::memory_order_relaxed))
+      uc->find_ticking_elements();
+    if (!C::settled_own(uc))
+      return false;
+    f.key = step_setting_changes.load(std::memory_order_relaxed);
+    f.no_sources = uc->it_sources->count == 0;
+    return true;
+  }
+  // Up to n (at least 1) settled steps; the steps run. res: the last one's
+  // answer. The run knows more (known_plain) while a single ticker counts,
+  // up, and C's step looks at no source and no ticking element
+  // (settled_plain).
+  template <class C> static uint64_t settled_steps(C *uc, const settled_facts &f, uint64_t n, int &res)
+  {
+    if (uc->plan.single_up && C::settled_plain(uc))
+      return settled_loop<known_plain>(uc, f, n, res);
+    return settled_loop<known_settings>(uc, f, n, res);
+  }
+  template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts &f, uint64_t n, int &res)
+  {
+    uint64_t done = 0;
+    bool go_on = true;
+    do {
+      res = settled_step<known>(uc, f, go_on);
+      done++;
+    } while (go_on && done < n);
+    return done;
+  }
+  // The parts of a settled step a core may give forms of its own (found by
+  // name on C): its own conditions, the instruction (here the quiet one),
+  // what the exact step does after it, and the interrupt selection.
+  template <class C> static bool settled_own(C *) { return true; }
+  template <class C> static bool settled_plain(C *uc) { return uc->it_sources->count == 0 && uc->ticking.elements.empty(); }
+  template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
+  {
+    return uc->template run_instruction_as<true>();
+  }
+  template <class C> [[gnu::always_inline]] static int settled_run_end_on(C *, int res) { return res; }
+  // Without a source select_interrupt clears the pending flag and takes
+  // nothing. A level it enters moves the number: the next step runs its
+  // instruction as the exact step does (the state stays Go, and nothing
+  // before the test after the instruction depends on a setting) and finds
+  // the move there.
+  template <int known, class C>
+  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
+  {
+    if (known == known_plain || f.no_sources) [[likely]] {
+      uc->irq_pending = false;
+      return resGO;
+    }
+    const int r = uc->select_interrupt();
+    go_on = r == resGO;
+    return r;
+  }
+  template <int known, class C>
+  [[gnu::always_inline]] static int settled_step(C *uc, const settled_facts &f, bool &go_on)
+  {
+    uc->hist->record_at(uc->PC);
+    uc->begin_instruction();
+    uc->instPC = uc->PC;
+    const int res = C::settled_run_on(uc);
+    if (res != resGO || settings_moved(f)) [[unlikely]] {
+      go_on = false;
+      return step_after_run<true>(uc, C::settled_run_end_on(uc, res));
+    }
+    C::template finish_ticks_on<known>(uc);
+    if (settings_moved(f)) [[unlikely]] {
+      go_on = false;
+      finish_reports_on(uc);
+      return step_end<true>(uc, resGO);
+    }
+    uc->executing = false;
+    if (uc->PC == uc->instPC) [[unlikely]] {
+      go_on = false;
+      return step_end<true>(uc, resGO);
+    }
+    return C::template settled_select_on<known>(uc, f, go_on);
   }
 
   // Interrupts
@@ -675,32 +790,43 @@ protected:
   template <bool exact, class C, bool no_fetch_breaks = false>
   [[gnu::always_inline]] static int instruction_step(C *uc)
   {
-    int res = resGO;
     if (uc->state != stGO) {
       if (exact)
         uc->finish_instruction();
       else
         uc->finish_instruction_fast();
-    } else {
-      if (exact)
-        uc->begin_instruction();
-      else
-        uc->begin_instruction_fast();
-      uc->instPC = uc->PC;
-      if constexpr (no_fetch_breaks)
-        res = uc->template run_instruction_as<true>();
-      else
-        res = uc->run_instruction();
-      if (res == resINV_INST) [[unlikely]]
-        uc->PC = uc->instPC;
-      if (exact)
-        uc->finish_instruction();
-      else
-        uc->finish_instruction_fast();
-      if (res != resGO) [[unlikely]] {
-        if (res != resNOT_DONE)
-          return res;
-      }
+      return step_end<exact>(uc, resGO);
+    }
+    if (exact)
+      uc->begin_instruction();
+    else
+      uc->begin_instruction_fast();
+    uc->instPC = uc->PC;
+    int res;
+    if constexpr (no_fetch_breaks)
+      res = uc->template run_instruction_as<true>();
+    else
+      res = uc->run_instruction();
+    return step_after_run<exact>(uc, res);
+  }
+  // The step after its instruction answered res: the finish, then its end.
+  template <bool exact, class C> [[gnu::always_inline]] static int step_after_run(C *uc, int res)
+  {
+    if (res == resINV_INST) [[unlikely]]
+      uc->PC = uc->instPC;
+    if (exact)
+      uc->finish_instruction();
+    else
+      uc->finish_instruction_fast();
+    return step_end<exact>(uc, res);
+  }
+  // The step after its finish: a stop code, the jump to itself, the
+  // interrupt selection.
+  template <bool exact, class C> [[gnu::always_inline]] static int step_end(C *uc, int res)
+  {
+    if (res != resGO) [[unlikely]] {
+      if (res != resNOT_DONE)
+        return res;
     }
     if (exact && uc->PC == uc->instPC && res == resGO && uc->stop_selfjump && !uc->jump_mark) [[unlikely]]
       return resSELFJUMP;
@@ -737,11 +863,11 @@ protected:
   void make_tick_plan();
   // The tickers' share of a tick: n ticks, that many seconds, for each
   // ticker that counts now.
-  [[gnu::always_inline]] void count_tickers(uint32_t n, double seconds)
+  template <int known = known_nothing> [[gnu::always_inline]] void count_tickers(uint32_t n, double seconds)
   {
-    if (!tick_plan_current()) [[unlikely]]
+    if (known == known_nothing && !tick_plan_current()) [[unlikely]]
       make_tick_plan();
-    if (cl_ticker *tk = plan.single_up) [[likely]] {
+    if (cl_ticker *tk = plan.single_up; known == known_plain || tk) [[likely]] {
       tk->ticks += n;
       tk->time += seconds;
       return;
@@ -753,11 +879,12 @@ protected:
   // at once: every ticker counts a, then b, as it does by two calls of
   // count_tickers. Exact, since the tickers count apart from each other and
   // nothing between the two calls changes the plan's key.
+  template <int known = known_nothing>
   [[gnu::always_inline]] void count_tickers_twice(uint32_t a, double sa, uint32_t b, double sb)
   {
-    if (!tick_plan_current()) [[unlikely]]
+    if (known == known_nothing && !tick_plan_current()) [[unlikely]]
       make_tick_plan();
-    if (cl_ticker *tk = plan.single_up) [[likely]] {
+    if (cl_ticker *tk = plan.single_up; known == known_plain || tk) [[likely]] {
       tk->ticks += a;
       tk->time += sa;
       tk->ticks += b;
@@ -777,9 +904,10 @@ protected:
   // between). Whether an element's tick is empty belongs to its class, so
   // the elements with a tick are looked up again only when the list changed;
   // their switches are read every time.
-  bool elements_tick()
+  // known: what a settled run knows (see step_known).
+  template <int known = known_nothing> bool elements_tick()
   {
-    if (ticking.setting_changes != step_setting_changes.load(std::memory_order_relaxed)) [[unlikely]]
+    if (known == known_nothing && ticking.setting_changes != step_setting_changes.load(std::memory_order_relaxed)) [[unlikely]]
       find_ticking_elements();
     for (cl_hw *h : ticking.elements)
       if (h->on)

@@ -46,8 +46,10 @@ bool xt_cpu::find_block_alone()
 int xt_refuse_banked_call(xt_cpu *uc)
 {
   refuse_banked_call(uc->PC & 0xFFFF);
-  if (uc->peripherals)
+  if (uc->peripherals) {
     uc->peripherals->model_fault = true;
+    step_setting_changes.fetch_add(1, std::memory_order_relaxed);   // see xt_boot_hw::model_fault
+  }
   return resHALT;
 }
 

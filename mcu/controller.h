@@ -33,20 +33,26 @@ public:
   // xt_cpu calls them directly.
   // Both inline (below), so that a loop stepping an xt_cpu runs the whole
   // step without a call while nothing is to do.
-  void tick_hardware(int cycles) final;
+  [[gnu::always_inline]] void tick_hardware(int cycles) final { tick_hardware_as<known_nothing>(cycles); }
+  // known: what a settled run knows (see step_known); in one the block is
+  // alone, with no reference stepping and no model fault.
+  template <int known> [[gnu::always_inline]] void tick_hardware_as(int cycles);
   [[gnu::always_inline]] int finish_instruction() final { return finish_on(this); }
   [[gnu::always_inline]] void finish_instruction_fast() final { finish_fast_on(this); }
   int run_instruction() final { return run_instruction_as<false>(); }
-  template <bool no_fetch_breaks> int run_instruction_as();
+  // settled: without the model-fault tests (in a settled run the fault moves
+  // step_setting_changes; settled_run_end_on tests it then).
+  template <bool no_fetch_breaks, bool settled = false> int run_instruction_as();
   // Interrupt selection by the chip's vectors (mcu/interrupts.cc); nothing
   // to select while the I bit masks the sources or an instruction holds
   // them off.
   int select_interrupt() final
   {
-    if ((CC & m6800_cc::I) || interrupt_hold_off)
+    if (interrupts_held())
       return resGO;
     return take_pending_interrupt();
   }
+  bool interrupts_held() const { return (CC & m6800_cc::I) || interrupt_hold_off; }
   int take_pending_interrupt();
   // The framework's step on this controller: the operations above are
   // called directly. Inline, so that a loop stepping an xt_cpu runs the step
@@ -57,6 +63,42 @@ public:
     return instruction_step<true>(this);
   }
   int do_instruction_fast() final { return instruction_step<false>(this); }
+  // The settled run's parts on this controller (see cl_uc::settled_steps):
+  // the block must be the only element, with neither reference stepping nor
+  // a model fault, all three moving step_setting_changes when they change
+  // (a model fault only from false to true; a settled run never begins with
+  // one).
+  // Interrupts: nothing while they are held off (an interrupt entered moves
+  // the number, which the next step finds after its instruction).
+  template <class C> static bool settled_own(C *uc)
+  {
+    return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag;
+  }
+  template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
+  {
+    return uc->template run_instruction_as<true, true>();
+  }
+  template <class C> [[gnu::always_inline]] static int settled_run_end_on(C *uc, int res)
+  {
+    return *uc->model_fault_flag ? resHALT : res;
+  }
+  template <int known, class C> [[gnu::always_inline]] static void tick_hardware_on(C *uc, int cycles)
+  {
+    uc->template tick_hardware_as<known>(cycles);
+  }
+  // Its interrupt selection and tick of the hardware look at neither the
+  // interrupt sources nor the ticking elements.
+  template <class C> static bool settled_plain(C *) { return true; }
+  template <int known, class C>
+  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
+  {
+    if (uc->interrupts_held()) [[likely]]
+      return resGO;
+    const int r = uc->take_pending_interrupt();
+    go_on = r == resGO;
+    return r;
+  }
+
   // RTI: may clear X but never set it.
   int return_from_interrupt() override;
 
@@ -96,33 +138,34 @@ inline bool xt_is_banked_call_or_return(t_mem opcode)
 // The banked-call refusal: its line, the model fault, the halt.
 [[gnu::cold]] int xt_refuse_banked_call(xt_cpu *uc);
 
-[[gnu::always_inline]] inline void xt_cpu::tick_hardware(int cycles)
+template <int known> [[gnu::always_inline]] inline void xt_cpu::tick_hardware_as(int cycles)
 {
-  if (!block_alone()) [[unlikely]] {
+  constexpr bool settled = known != known_nothing;
+  if (!settled && !block_alone()) [[unlikely]] {
     cl_uc::tick_hardware(cycles);   // every switched-on element, cycle by cycle
     return;
   }
-  if (peripherals->reference_stepping) [[unlikely]] {
+  if (!settled && peripherals->reference_stepping) [[unlikely]] {
     // The block alone, cycle by cycle, without the walk of the list.
     if (cycles > 0)
       peripherals->tick_cycles(uint32_t(cycles));
     hardware_ticked(cycles);
     return;
   }
-  if (!peripherals->model_fault && cycles > 0)
+  if ((settled || !peripherals->model_fault) && cycles > 0)
     peripherals->schedule_peripherals(uint32_t(cycles));
 }
 
-template <bool no_fetch_breaks> [[gnu::always_inline]] inline int xt_cpu::run_instruction_as()
+template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int xt_cpu::run_instruction_as()
 {
-  if (*model_fault_flag) [[unlikely]]
+  if (!settled && *model_fault_flag) [[unlikely]]
     return resHALT;
   if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
     return xt_refuse_banked_call(this);
   in_instruction = true;
   const int result = run_step<no_fetch_breaks>();
   in_instruction = false;
-  if (*model_fault_flag) [[unlikely]]
+  if (!settled && *model_fault_flag) [[unlikely]]
     return resHALT;
   return result;
 }

@@ -283,6 +283,7 @@ void xt_boot_hw::report_unmodelled(uint32_t address, const char *text)
     return;
   xt_unmodelled_line(text, address, instruction_address()).print();
   model_fault = true;
+  step_setting_changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 // --------------------------------------------------- the block's registers

@@ -371,8 +371,12 @@ public:
   xt_fixture_slots fixture{};
   uint32_t *fixture_values = nullptr;  // the slots one after the other: fixture[i] is fixture_values + i
 
-  bool model_fault = false;       // sticky halt until the next reset
-  bool reference_stepping = false; // exact cycle-by-cycle path; kept by reset
+  // Sticky halt until the next reset. Setting it moves step_setting_changes
+  // (report_unmodelled), so that a settled run of the controller need not
+  // test it.
+  bool model_fault = false;
+  // A step setting, for the same reason.
+  step_setting<bool> reference_stepping = false; // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set

@@ -43,6 +43,7 @@ template <bool until, bool quiet, class C> hc12run_result execute_on(C &uc, cons
   // tested: the limit or the end of the chunk, whichever comes first.
   uint64_t check_at = std::min(max_instructions, steps_per_tick_read);
   int stop = 0;
+  uint32_t unsettled_at = step_setting_changes.load(std::memory_order_relaxed) - 1;
   for (;;) {
     if (until && uc.PC == until_address && ++until_hits >= limits.until_count) {
       result.end = hc12run_end::until;
@@ -56,11 +57,30 @@ template <bool until, bool quiet, class C> hc12run_result execute_on(C &uc, cons
       }
       check_at = instructions + std::min(max_instructions - instructions, steps_per_tick_read);
     }
-    if constexpr (quiet)
-      stop = cl_uc::exact_step<true>(&uc);
-    else
-      stop = uc.do_instruction();
-    instructions++;
+    // Without an until address a quiet run takes settled steps up to the
+    // next look at the limit; they end early after a step that stops, jumps
+    // to itself or changes a step setting, which is then tested below as
+    // any step is. A settled run that could not begin is not tried again
+    // until a step setting moved: its conditions are all step settings.
+    bool settled = false;
+    if (quiet && !until) {
+      const uint32_t settings = step_setting_changes.load(std::memory_order_relaxed);
+      if (settings != unsettled_at) {
+        cl_uc::settled_facts facts;
+        if (cl_uc::settle_on(&uc, facts)) {
+          instructions += cl_uc::settled_steps(&uc, facts, check_at - instructions, stop);
+          settled = true;
+        } else
+          unsettled_at = settings;
+      }
+    }
+    if (!settled) {
+      if constexpr (quiet)
+        stop = cl_uc::exact_step<true>(&uc);
+      else
+        stop = uc.do_instruction();
+      instructions++;
+    }
     // The common step goes on with PC elsewhere: one test of each.
     if (stop == resGO) [[likely]] {
       if (uc.PC == uc.instPC && uc.state == stGO && !uc.jump_mark) [[unlikely]] {

@@ -1,0 +1,244 @@
+// The run loop's settled runs (steps that test one number for everything the
+// step's plans are made from) against the exact quiet step of a run with an
+// until address that is never reached: a program that changes a step setting
+// inside an instruction, inside the hardware's tick or by an interrupt it
+// takes ends the same in every observable.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cpu/hc12_wrap.h"
+#include "framework/hw.h"
+#include "framework/memory.h"
+#include "mcu/controller.h"
+#include "mcu/peripheral_block.h"
+#include "tools/hc12run/run.h"
+
+namespace {
+
+void put(cl_m68hc12 &uc, t_addr at, std::initializer_list<uint8_t> bytes)
+{
+  for (uint8_t b : bytes)
+    uc.rom()->download(at++, b);
+}
+
+// Everything a run leaves that a user can see.
+struct run_outcome
+{
+  hc12run_end end;
+  int stop;
+  uint64_t instructions, cycles;
+  uint32_t pc, a, b, x, y, sp, cc;
+  uint32_t inst_exec, fetches, reads, writes;
+  std::vector<std::pair<uint32_t, double>> tickers;   // ticks and time of each slot
+  std::vector<std::pair<t_addr, uint32_t>> history;
+  uint64_t history_instructions;
+  int errors_left;
+  bool model_fault;
+
+  bool operator==(const run_outcome &) const = default;
+};
+
+std::string describe(const run_outcome &o)
+{
+  std::string s = "end " + std::to_string(int(o.end)) + " stop " + std::to_string(o.stop) + " instructions " +
+                  std::to_string(o.instructions) + " cycles " + std::to_string(o.cycles) + " PC " +
+                  std::to_string(o.pc) + " history " + std::to_string(o.history.size()) + " tickers";
+  for (const auto &t : o.tickers)
+    s += " " + std::to_string(t.first);
+  return s;
+}
+
+run_outcome outcome_of(cl_m68hc12 &uc, const hc12run_result &r)
+{
+  run_outcome o{ r.end, r.stop, r.instructions, r.cycles, uint32_t(uc.PC), uc.acc.A, uc.acc.B, uc.IX, uc.IY,
+                 uc.SP, uc.CC, uc.inst_exec, uc.fetches, uc.reads, uc.writes, {}, {}, 0, uc.errors->count, false };
+  for (int i = 0; i < uc.counters->count; i++)
+    if (cl_ticker *t = uc.ticker_at(i))
+      o.tickers.push_back({ t->ticks, t->time });
+  for (int i = 0; i < uc.hist->used(); i++)
+    o.history.push_back({ uc.hist->addr_at(i), uc.hist->nr_at(i) });
+  o.history_instructions = uc.hist->instructions();
+  if (auto *da660 = dynamic_cast<xt_cpu *>(&uc))
+    o.model_fault = da660->peripherals->model_fault;
+  return o;
+}
+
+// An element whose tick stops a ticker of the controller after a number of
+// cycles, and starts another: the plan changes inside the hardware's tick.
+class ticker_switch : public cl_hw
+{
+public:
+  ticker_switch(cl_uc *auc, cl_ticker *stop, cl_ticker *start, int after)
+    : cl_hw(auc, 0x7F, 0, "switch"), stop(stop), start(start), left(after)
+  {
+  }
+  int tick(int cycles) override
+  {
+    if (left > 0 && (left -= cycles) <= 0) {
+      stop->run = false;
+      start->run = true;
+    }
+    return 0;
+  }
+  cl_ticker *stop, *start;
+  int left;
+};
+
+// An element that records an error of the controller in every cycle from
+// a number of cycles on: the step that ticks it reports the error.
+class error_source : public cl_hw
+{
+public:
+  error_source(cl_uc *auc, int after) : cl_hw(auc, 0x7E, 0, "errors"), left(after) {}
+  int tick(int cycles) override
+  {
+    if ((left -= cycles) <= 0) {
+      uc->record_error(new cl_error_unknown_code(uc));
+      recorded++;
+    }
+    return 0;
+  }
+  int left;
+  static inline int recorded = 0;
+};
+
+struct settled_case
+{
+  const char *name;
+  bool da660;
+  uint64_t max;
+  // Puts the program and what the case needs into the prepared controller.
+  std::function<void(cl_m68hc12 &)> prepare;
+};
+
+// The case run once settled (a plain run) and once by the exact quiet step
+// (an until address PC never has).
+run_outcome run(const settled_case &c, bool exact)
+{
+  hc12run_machine m = hc12run_make_machine(c.da660 ? hc12run_model::da660 : hc12run_model::core);
+  hc12run_options options;
+  std::string error;
+  std::vector<std::string> args = { "--pc", "0x4000" };
+  if (c.da660)
+    args.insert(args.begin(), { "--model", "da660" });
+  EXPECT_TRUE(hc12run_setup(*m.uc, args, options, error)) << error;
+  c.prepare(*m.uc);
+  hc12run_limits limits;
+  limits.max_instructions = c.max;
+  if (exact) {
+    limits.until = true;
+    limits.until_address = 0x10000;
+  }
+  const hc12run_result r = hc12run_execute(*m.uc, limits);
+  return outcome_of(*m.uc, r);
+}
+
+// NOPs from 0x4000 closed by a branch back.
+void nop_loop(cl_m68hc12 &uc, int nops)
+{
+  for (int i = 0; i < nops; i++)
+    put(uc, t_addr(0x4000 + i), { 0xA7 });
+  put(uc, t_addr(0x4000 + nops), { 0x20, uint8_t(-(nops + 2)) });
+}
+
+// An interrupt source of the bare core, requested and enabled by two bytes of
+// memory, with its vector at 0xFFF2.
+void requested_source(cl_m68hc12 &uc, t_addr handler)
+{
+  put(uc, 0xFFF2, { uint8_t(handler >> 8), uint8_t(handler) });
+  uc.rom()->set(0x0070, 1);
+  uc.rom()->set(0x0071, 1);
+  auto *src = new cl_it_src(&uc, 1, uc.rom()->get_cell(0x0070), 1, uc.rom()->get_cell(0x0071), 1, 0xFFF2, true,
+                            false, "irq");
+  src->init();
+  uc.it_sources->add(src);
+  uc.irq_source = src;
+}
+
+const settled_case cases[] = {
+  // The tick of an element stops the ticker "isr" has instead of "time":
+  // the next instruction counts by the new plan.
+  { "an element's tick changes the tickers", false, 5000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 6);
+      cl_ticker *user = new cl_ticker(+1, 0, "user");
+      cl_ticker *later = new cl_ticker(-1, 0, "later");
+      later->run = false;
+      uc.add_ticker(user, "user");
+      uc.add_ticker(later, "later");
+      uc.init_and_add_hw(new ticker_switch(&uc, user, later, 301));
+    } },
+  // Errors recorded by the tick of the last instructions: each step reports
+  // its own (the last one too).
+  { "an element's tick records errors", false, 5000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 6);
+      uc.init_and_add_hw(new error_source(&uc, 6420));
+    } },
+  // An interrupt taken after the first instruction enters a level: the
+  // ticker "isr" counts from the handler's first instruction.
+  { "an interrupt taken enters a level", false, 3000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 4);
+      for (t_addr a = 0x5000; a < 0x5010; a++)
+        put(uc, a, { 0xA7 });
+      put(uc, 0x5010, { 0x20, 0xEE });   // BRA 0x5000
+      uc.SP = 0x0F00;
+      uc.CC = 0x00;
+      requested_source(uc, 0x5000);
+    } },
+  // A branch to itself ends the run at once; a counted loop on itself runs
+  // its turns first.
+  { "a branch to itself", false, 5000,
+    [](cl_m68hc12 &uc) {
+      put(uc, 0x4000, { 0xCE, 0x00, 0x05, 0x04, 0x35, 0xFD, 0xA7, 0xA7, 0x20, 0xFE });
+    } },
+  // An opcode the core does not implement: its error and answer, then on.
+  { "an instruction not implemented", false, 50,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 3);
+      uc.wrapper()->page0[0xA7] = [](cl_m68hc12 *u, t_mem) {
+        return u->PC == 0x4002 ? int(resNOT_DONE) : int(resGO);
+      };
+    } },
+  // An unmodelled register read faults the model inside the instruction:
+  // the run halts at that instruction, its cycles not given to the block.
+  { "DA660: a model fault inside an instruction", true, 5000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 40);
+      put(uc, 0x4011, { 0xFC, 0x00, 0x04 });   // LDD $0004
+    } },
+  // The timer's overflow interrupt with I clear: each entry moves the level
+  // list, the handler clears the flag and returns.
+  { "DA660: timer overflow interrupts", true, 200000,
+    [](cl_m68hc12 &uc) {
+      put(uc, 0x4000, { 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                        0xCF, 0x0F, 0x00,               // LDS #0x0F00
+                        0x18, 0x0B, 0x80, 0x00, 0x4D,   // MOVB #0x80, TSCR2: TOI
+                        0x18, 0x0B, 0x80, 0x00, 0x46,   // MOVB #0x80, TSCR1: on
+                        0x10, 0xEF,                     // CLI
+                        0xA7, 0xA7, 0xA7, 0x20, 0xFB }); // NOPs, BRA back
+      put(uc, 0x4100, { 0x18, 0x0B, 0x80, 0x00, 0x4F,   // MOVB #0x80, TFLG2
+                        0x0B });                        // RTI
+      put(uc, 0xFFDE, { 0x41, 0x00 });
+    } },
+};
+
+TEST(Hc12runSettled, EndsAsTheExactStepDoes)
+{
+  for (const settled_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const run_outcome settled = run(c, false);
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_GT(exact.instructions, 0u);
+  }
+  EXPECT_GT(error_source::recorded, 0);
+}
+
+}  // namespace
