@@ -273,6 +273,37 @@ public:
     }
     return false;
   }
+  // The byte at addr while the table serves its read: what read would
+  // load, with nothing else done (a served read changes nothing). False
+  // (byte untouched) otherwise.
+  [[gnu::always_inline]] bool table_byte(t_addr addr, t_mem &byte) const
+  {
+    const t_addr i = addr - start_address;
+    if (i < served()) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (!*p.read_guard) [[likely]] {
+        byte = *reinterpret_cast<const uint8_t *>(p.get_base + i);
+        return true;
+      }
+    }
+    return false;
+  }
+  // The word at a and b = a + 1 written in place as write_pair does while
+  // the table serves it; false (nothing written) otherwise.
+  [[gnu::always_inline]] bool table_write_pair(t_addr a, t_addr b, t_mem word)
+  {
+    const t_addr i = a - start_address;
+    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.write_base) [[likely]] {
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(p.write_base + i);
+        bytes[0] = uint8_t(word >> 8);
+        bytes[1] = uint8_t(word);
+        return true;
+      }
+    }
+    return false;
+  }
   // Reads a and then b (each under 0xFF), a's byte high.
   [[gnu::always_inline]] t_mem read_pair(t_addr a, t_addr b)
   {
@@ -285,16 +316,8 @@ public:
   // writes do; in place while both are in one page of plain byte cells.
   [[gnu::always_inline]] void write_pair(t_addr a, t_addr b, t_mem word)
   {
-    const t_addr i = a - start_address;
-    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) [[likely]] {
-      const direct_page &p = pages[i >> direct_page_bits];
-      if (p.write_base) [[likely]] {
-        uint8_t *bytes = reinterpret_cast<uint8_t *>(p.write_base + i);
-        bytes[0] = uint8_t(word >> 8);
-        bytes[1] = uint8_t(word);
-        return;
-      }
-    }
+    if (table_write_pair(a, b, word)) [[likely]]
+      return;
     write_pair_slow(a, b, word);
   }
   // The code stream's reads (a core's fetches): what read answers, from a
@@ -348,6 +371,12 @@ public:
       return cell_at(i);
     report_invalid_address(addr);
     return dummy;
+  }
+  // The cell of a valid address; null (nothing reported) for another.
+  cl_memory_cell *cell_if_valid(t_addr addr)
+  {
+    const t_addr i = addr - start_address;
+    return i < size ? cell_at(i) : nullptr;
   }
   cl_memory_cell *get_cell_quiet(t_addr addr)
   {
