@@ -94,6 +94,8 @@ constexpr uint32_t pt2 = 1u << 9;
 constexpr uint32_t coil = 1u << 10;
 constexpr uint32_t generators = pt1 | pt2 | coil;
 constexpr uint32_t drops = 1u << 11;  // a window with fixtures: its countdowns only drop
+constexpr uint32_t cop_only = 1u << 12;  // with clock: only the COP counts (window_cop_limit)
+constexpr uint32_t light = 1u << 13;     // every part of the advance inline (a window with fixtures)
 constexpr uint32_t all = ~0u;
 }  // namespace xt_window_work
 class cl_memory_cell;
@@ -297,12 +299,16 @@ public:
   // instruction.
   void clock_advance(uint32_t n)
   {
-    if (((reg(xt_reg::CLKSEL) & 0x80) | (reg(xt_reg::RTICTL) & 0x70) | clock.oscillator_remainder |
-         clock.pll_lock_countdown) == 0) [[likely]] {
+    if (clock_cop_only()) [[likely]] {
       clock_cop_count(2 * n);
       return;
     }
     clock_advance_full(n);
+  }
+  bool clock_cop_only()
+  {
+    return ((reg(xt_reg::CLKSEL) & 0x80) | (reg(xt_reg::RTICTL) & 0x70) | clock.oscillator_remainder |
+            clock.pll_lock_countdown) == 0;
   }
   void clock_advance_full(uint32_t n);
   // The COP's count of oscillator ticks, to its timeout.
@@ -385,6 +391,7 @@ public:
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
   uint32_t window_prescale_shift = 0;  // TSCR2's prescaler inside it: the shift
   uint32_t window_prescale_mask = 0;   // and the mask of timer_prescale
+  uint32_t window_cop_limit = 0;       // with cop_only: the COP's timeout count
   // Non-zero while TSCR1's fast flag clear is on: only then does a read of
   // TCNT or TCx do more than serve its byte, so their cells' reads skip the
   // hook while it is 0. Kept by every write of TSCR1 through the hook, by
@@ -436,7 +443,7 @@ private:
   {
     bus_cycles += n;
     const uint32_t w = window_work;
-    if (w == (xt_window_work::timer | xt_window_work::pt1 | xt_window_work::drops)) [[likely]] {
+    if (w == (xt_window_work::timer | xt_window_work::pt1 | xt_window_work::drops | xt_window_work::light)) [[likely]] {
       generators.pt1_countdown -= n;
       advance_window_timer(n);
     } else if (w == xt_window_work::timer) {
@@ -460,7 +467,17 @@ private:
     timer.prescale_count = count & window_prescale_mask;
     set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + (count >> window_prescale_shift)));
   }
-  void advance_window_rest(uint32_t n, uint32_t work);
+  [[gnu::noinline]] void advance_window_heavy(uint32_t n, uint32_t w);
+  void window_cop_count(uint32_t n);
+  template <bool light> void advance_window_rest(uint32_t n, uint32_t work);
+  // The generator countdown and the timer, after the rest.
+  void advance_window_last(uint32_t n, uint32_t w)
+  {
+    if (w & xt_window_work::pt1)
+      generators.pt1_countdown -= n;
+    if (w & xt_window_work::timer)
+      advance_window_timer(n);
+  }
   void check_register_cells();
   void make_storage_space();
   void take_register_cells();

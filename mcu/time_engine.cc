@@ -142,8 +142,11 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
     w |= work::sci;
   if (hw.flash[0].busy_countdown | hw.flash[1].busy_countdown)
     w |= work::flash;
-  if (hw.clock_counts())
+  if (hw.clock_counts()) {
     w |= work::clock;
+    if (hw.clock_cop_only())
+      w |= work::cop_only;
+  }
   if (hw.modulus.running)
     w |= work::modulus;
   if (fixtures) {
@@ -155,6 +158,11 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
       w |= work::pt2;
     if (g.coil_countdown)
       w |= work::coil;
+    // The SPI, the flash, the modulus counter and the full clock advance
+    // call out; every other part of a window with fixtures only lowers
+    // countdowns or counts.
+    if (!(w & (work::spi | work::flash | work::modulus)) && (!(w & work::clock) || (w & work::cop_only)))
+      w |= work::light;
   }
   return w;
 }
@@ -349,6 +357,8 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
 void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 {
   window_work = work_now(*this, fixtures);
+  if (window_work & work::cop_only)
+    window_cop_limit = 1u << xt_cop_rates[reg(xt_reg::COPCTL) & 7];
   if (window_work & work::timer) {
     if (timer.output_levels != timer.levels_seen) {
       batch_room = 0;
@@ -364,8 +374,22 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   batch_room = room;
 }
 
-// Inline in advance_window_any, its one caller.
-[[gnu::always_inline]] inline void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
+// While only the COP counts when the window opens, only the COP counts
+// inside it: the clock settings change only by register writes, which
+// close it, and the COP-only count leaves no oscillator fraction; so its
+// count is clock_advance's, to the limit COPCTL gave at the opening.
+// Inline: the window's advances are its only callers.
+[[gnu::always_inline]] inline void xt_boot_hw::window_cop_count(uint32_t n)
+{
+  clock.cop_count += 2 * n;
+  if (clock.cop_count >= window_cop_limit) [[unlikely]]
+    clock_cop_timeout();
+}
+
+// Inline in the window's advances. light: the window's work has the light
+// bit, so nothing of it calls out; the COP of a light window counts after
+// the rest (advance_window_any).
+template <bool light> [[gnu::always_inline]] inline void xt_boot_hw::advance_window_rest(uint32_t n, uint32_t w)
 {
   const uint32_t storage_busy = storage.busy_countdown;
   if ((w & work::storage) && storage.busy_countdown)
@@ -373,7 +397,7 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
   if ((w & work::atd) && atd.running) {
     // A window with fixtures ends before the converter's sample or
     // conversion ends (batch_length): atd_advance would only lower them.
-    if (w & work::drops) {
+    if (light || (w & work::drops)) {
       atd.conversion_countdown -= n;
       if (atd.sample_countdown)
         atd.sample_countdown -= n;
@@ -381,14 +405,14 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
       atd_advance(n);
     }
   }
-  if ((w & work::spi) && spi.countdown)
+  if (!light && (w & work::spi) && spi.countdown)
     spi_advance(n, storage_busy);
   if (w & work::sci) {
     // A window with fixtures opens only while no byte waits for a shifter
     // or the line, and ends before a shift, a reception or an idle line
     // ends (batch_length): sci_advance would only lower the running
     // countdowns, the idle one while nothing is received.
-    if (w & work::drops) {
+    if (light || (w & work::drops)) {
       for (xt_sci_state &s : sci) {
         if (s.tx_countdown)
           s.tx_countdown -= n;
@@ -401,13 +425,17 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
       sci_advance(n);
     }
   }
-  if ((w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
+  if (!light && (w & work::flash) && (flash[0].busy_countdown | flash[1].busy_countdown)) {
     flash_advance(n);
     flash_show_selected();
   }
-  if (w & work::clock)
-    clock_advance(n);
-  if ((w & work::modulus) && modulus.running)
+  if (!light && (w & work::clock)) {
+    if (w & work::cop_only)
+      window_cop_count(n);
+    else
+      clock_advance(n);
+  }
+  if (!light && (w & work::modulus) && modulus.running)
     modulus_advance(n);
   if (w & work::pt2)
     generators.pt2_countdown -= n;
@@ -415,12 +443,26 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
     generators.coil_countdown -= n;
 }
 
+// The light windows (nearly all windows with fixtures) need no saved
+// register: the others' advance is out of line.
 void xt_boot_hw::advance_window_any(uint32_t n, uint32_t w)
 {
+  if (!(w & work::light)) [[unlikely]] {
+    advance_window_heavy(n, w);
+    return;
+  }
+  advance_window_rest<true>(n, w);
+  advance_window_last(n, w);
+  // Last: what follows the clock in the order above (the PT2, coil and PT1
+  // countdowns, the timer) neither reads the COP nor prints, so its timeout
+  // reports as before, in a call that ends the advance.
+  if (w & work::clock)
+    window_cop_count(n);
+}
+
+void xt_boot_hw::advance_window_heavy(uint32_t n, uint32_t w)
+{
   if (w & ~(work::timer | work::pt1 | work::drops))
-    advance_window_rest(n, w);
-  if (w & work::pt1)
-    generators.pt1_countdown -= n;
-  if (w & work::timer)
-    advance_window_timer(n);
+    advance_window_rest<false>(n, w);
+  advance_window_last(n, w);
 }

@@ -238,6 +238,67 @@ TEST_F(TimingTest, FixtureWindowsCountTheConverterAndTheCopAsCyclesDo)
   EXPECT_GE(exact.back()[13], 3u);   // and received
 }
 
+// A window with fixtures counts the COP alone to the limit COPCTL gave at
+// its opening while only the COP counts: at every boundary the state is the
+// one of the full rule looking afresh at every piece (no window), through a
+// timeout (its one line the same) and through an RTICTL write that starts
+// the RTI inside a window (the full clock advance from the next window on).
+TEST_F(TimingTest, CopCountedAloneInAWindowTimesOutAsWithoutTheWindow)
+{
+  struct clock_case
+  {
+    const char *name;
+    uint8_t copctl;
+    int rti_at;   // boundary of the RTICTL write, or -1
+    bool times_out;
+    std::vector<uint32_t> pieces;   // the instructions' cycles, in turn
+  };
+  const clock_case cases[] = {
+    { "timeout", 0x01, -1, true, { 4 } },
+    { "timeout, pieces of 2 and 6", 0x01, -1, true, { 2, 6 } },
+    { "timeout, pieces of 3 and 5", 0x01, -1, true, { 3, 3, 3, 5 } },
+    { "no timeout", 0x02, -1, false, { 3, 3, 3, 5 } },
+    { "RTI started", 0x02, 700, false, { 3, 3, 3, 5 } },
+    { "RTI started, then the timeout", 0x01, 300, true, { 4 } },
+  };
+  using state = std::array<uint64_t, 6>;
+  for (const clock_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool cop_window = false;
+    auto run = [&](bool windows, std::string &printed) {
+      uc->reset();
+      write_inside(xt_reg::COPCTL, c.copctl);
+      write_inside(xt_reg::TSCR1, 0x80);
+      hw->cfg_put(xt_cell::pt2_period, 1500);
+      std::vector<state> states;
+      printed = capture([&] {
+        for (int i = 0; i < 3500 && !hw->model_fault; i++) {
+          if (i == c.rti_at)
+            write_inside(xt_reg::RTICTL, 0x11);
+          const uint32_t w = hw->window_work;
+          if (windows && hw->batch_room >= 5 && (w & xt_window_work::cop_only) && (w & xt_window_work::light))
+            cop_window = true;
+          if (!windows)
+            hw->reschedule();
+          hw->schedule_peripherals(c.pieces[i % c.pieces.size()]);
+          states.push_back({ hw->bus_cycles, hw->clock.cop_count, hw->clock.rti_count, hw->reg(xt_reg::CRGFLG),
+                             uint64_t(hw->model_fault), uint64_t(hw->reg16(xt_reg::TCNT)) });
+        }
+      }).out;
+      return states;
+    };
+    std::string exact_printed, fast_printed;
+    const std::vector<state> exact = run(false, exact_printed);
+    const std::vector<state> fast = run(true, fast_printed);
+    ASSERT_EQ(fast.size(), exact.size());
+    for (size_t i = 0; i < fast.size(); i++)
+      ASSERT_EQ(fast[i], exact[i]) << "boundary " << i;
+    EXPECT_EQ(fast_printed, exact_printed);
+    EXPECT_EQ(exact.back()[4], uint64_t(c.times_out));
+    EXPECT_TRUE(cop_window);
+  }
+}
+
 // The clock's inline advance (only the COP counting) against its full one,
 // over every COP rate, up to and past its timeout.
 TEST_F(Da660Test, ClockAdvanceWhileOnlyTheCopCountsIsTheFullAdvance)
