@@ -94,31 +94,6 @@ int cl_m68hc12::unimplemented_opcode_trap()
 
 int cl_m68hc12::branch_if(t_addr target, int condition) { return hc12_branch_if(this, target, condition); }
 
-int cl_m68hc12::loop_primitive(t_mem postbyte)
-{
-  cycle_code = 3;
-  const t_mem offset = fetch() & 0xFF;
-  if ((postbyte & 0xC0) == 0xC0)
-    return resINV_INST;
-  cl_memory_cell *cell = loop_registers[postbyte & 7];
-  if (!cell)
-    return resINV_INST;
-  if (postbyte & 0x80)
-    cell->write(cell->get() + 1);
-  else if (!(postbyte & 0x40))
-    cell->write(cell->get() - 1);
-  const t_mem value = cell->read();
-  const bool branch = (postbyte & 0x20) ? value != 0 : value == 0;
-  if (branch) {
-    PC = (PC + offset - ((postbyte & 0x10) ? 0x100 : 0)) & 0xFFFF;
-    // A counting loop that branches back to itself ends when its register
-    // does: it is no endless jump to itself. A test alone changes nothing.
-    if ((postbyte & 0xC0) != 0x40)
-      jump_mark = true;
-  }
-  return resGO;
-}
-
 // ------------------------------------------------------------- disassembly
 
 namespace {

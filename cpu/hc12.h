@@ -52,7 +52,7 @@ public:
   // The byte at PC; PC advances under its mask; one fetch counted.
   [[gnu::always_inline]] t_mem fetch() final
   {
-    const t_mem code = rom_space->read(PC);
+    const t_mem code = rom_space->read_code(PC);
     PC = (PC + 1) & PC_mask;
     fetches++;
     return code;

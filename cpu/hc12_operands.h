@@ -14,18 +14,19 @@
 #include <cstdint>
 
 #include "cpu/hc12.h"
+#include "cpu/hc12_alu.h"
 #include "cpu/hc12_indexed.h"
 
 // The two bytes of a 16-bit address or immediate word, high byte first.
-// Both bytes from one look at the page table when it serves them: the two
-// fetches' loads, PC steps and counts; otherwise the two fetches (a hook
-// sees PC as each fetch leaves it).
+// Both bytes from one look at the code stream's page when it serves them:
+// the two fetches' loads, PC steps and counts; otherwise the two fetches (a
+// hook sees PC as each fetch leaves it).
 [[gnu::always_inline]] inline t_mem hc12_fetch16(cl_m68hc12 *uc)
 {
   const t_addr first = uc->PC;
   const t_addr second = (first + 1) & uc->PC_mask;
   t_mem word;
-  if (uc->rom_space->table_pair(first, second, word)) [[likely]] {
+  if (uc->rom_space->code_pair(first, second, word)) [[likely]] {
     uc->PC = (second + 1) & uc->PC_mask;
     uc->fetches += 2;
     return word;
@@ -187,6 +188,86 @@ template <bool from_stream>
   return ea;
 }
 
+// The instruction's bytes looked at ahead of their fetches. While the page
+// table serves a byte, its fetch is the load of that byte, PC stepped under
+// PC_mask and one fetch counted, and changes nothing else (no operator, no
+// hook, no event); so bytes that the table serves may be looked up first
+// and taken afterwards in one step (take), and a look that the table does
+// not serve leaves everything as it was, for the handler's full form (its
+// fetches then pass the cells). The same holds for the data reads looked at
+// through the table (table_byte, table_pair): a served read changes
+// nothing.
+struct hc12_ahead
+{
+  t_addr pc;
+  uint32_t count = 0;
+
+  explicit hc12_ahead(const cl_m68hc12 *uc) : pc(uc->PC) {}
+  [[gnu::always_inline]] bool byte(cl_m68hc12 *uc, t_mem &b)
+  {
+    if (!uc->rom_space->table_byte(pc, b)) [[unlikely]]
+      return false;
+    pc = (pc + 1) & uc->PC_mask;
+    count++;
+    return true;
+  }
+  // Two bytes, high first.
+  [[gnu::always_inline]] bool word(cl_m68hc12 *uc, t_mem &w)
+  {
+    const t_addr second = (pc + 1) & uc->PC_mask;
+    if (!uc->rom_space->table_pair(pc, second, w)) [[unlikely]]
+      return false;
+    pc = (second + 1) & uc->PC_mask;
+    count += 2;
+    return true;
+  }
+  [[gnu::always_inline]] void take(cl_m68hc12 *uc) const
+  {
+    uc->PC = pc;
+    uc->fetches += count;
+  }
+};
+
+// The effective address of an indexed operand looked at ahead: the
+// constant offsets (5, 9 and 16 bits) and the accumulator offsets, whose
+// decoding changes nothing but PC and the fetch count; false for the auto
+// increment/decrement (a register write) and the indirect forms (a pointer
+// read), which the full form takes, and for bytes the table does not serve.
+// The PC base is the address after the postbyte, as its fetch leaves PC. Leaves the cycle class in *cycle_class.
+[[gnu::always_inline]] inline bool hc12_ahead_indexed_ea(cl_m68hc12 *uc, hc12_ahead &ahead, uint16_t &ea,
+                                                         int &cycle_class)
+{
+  t_mem pb;
+  if (!ahead.byte(uc, pb))
+    return false;
+  if (!(pb & 0x20)) [[likely]] {
+    const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
+    ea = uint16_t(hc12_index_base<false>(uc, pb >> 6, 0, &ahead.pc) + offset);
+    cycle_class = 0;
+    return true;
+  }
+  const hc12_postbyte info = hc12_postbytes[pb];
+  if (info.mode_class != 2 && info.mode_class != 4)
+    return false;
+  const uint16_t base = hc12_index_base<false>(uc, info.reg, 0, &ahead.pc);
+  if (info.mode_class == 4) {
+    const unsigned accumulator = (pb & 3) == 0 ? uc->acc.A : (pb & 3) == 1 ? uc->acc.B : uc->D();
+    ea = uint16_t(base + accumulator);
+  } else if (pb & 0x02) {
+    t_mem offset;
+    if (!ahead.word(uc, offset))
+      return false;
+    ea = uint16_t(base + offset);
+  } else {
+    t_mem low;
+    if (!ahead.byte(uc, low))
+      return false;
+    ea = uint16_t(base + ((pb & 0x01) ? int(low) - 256 : int(low)));
+  }
+  cycle_class = info.cycle_class;
+  return true;
+}
+
 // Execution mode without page or PC base: the operand of an instruction.
 [[gnu::always_inline]] inline t_addr hc12_indexed_ea(cl_m68hc12 *uc)
 {
@@ -220,11 +301,23 @@ template <bool from_stream>
 
 // The relative branches 0x20-0x2F: the displacement byte is consumed whether
 // or not the branch is taken; the condition is that of the CC before it.
-template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68hc12 *uc)
+template <int index> [[gnu::noinline, gnu::cold]] int hc12_short_branch_full(cl_m68hc12 *uc)
 {
   const uint8_t cc = uc->CC;
   const int8_t displacement = int8_t(uc->fetch());
   return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(displacement))) & 0xFFFF, m6800_branch_taken(index, cc));
+}
+
+// The same with the displacement looked at ahead (the fetch changes no flag).
+template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68hc12 *uc)
+{
+  hc12_ahead ahead(uc);
+  t_mem displacement;
+  if (!ahead.byte(uc, displacement)) [[unlikely]]
+    return hc12_short_branch_full<index>(uc);
+  ahead.take(uc);
+  return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(int8_t(displacement)))) & 0xFFFF,
+                        m6800_branch_taken(index, uc->CC));
 }
 
 // An indexed read-modify-write or store operand: one write counted, then
@@ -233,5 +326,76 @@ template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68h
 {
   uc->writes++;
   return hc12_indexed_cell(uc);
+}
+
+
+// An operation on the cell of an indexed read-modify-write or store operand
+// (one write counted), with the postbyte looked at ahead: the full form
+// when the table does not serve the instruction's bytes; the cell by index
+// for a valid address, otherwise (the invalid address reported) out of line.
+typedef int (*hc12_cell_operation)(cl_m68hc12 *uc, cl_memory_cell *cell);
+
+template <hc12_cell_operation operation> [[gnu::noinline, gnu::cold]] int hc12_indexed_write_full(cl_m68hc12 *uc)
+{
+  return operation(uc, hc12_indexed_cell_for_write(uc));
+}
+
+template <hc12_cell_operation operation> [[gnu::noinline, gnu::cold]] int hc12_indexed_write_rest(cl_m68hc12 *uc, t_addr ea)
+{
+  return operation(uc, uc->cell_at(ea));
+}
+
+template <hc12_cell_operation operation> [[gnu::always_inline]] inline int hc12_indexed_write(cl_m68hc12 *uc)
+{
+  hc12_ahead ahead(uc);
+  uint16_t ea;
+  int cycle_class;
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class)) [[unlikely]]
+    return hc12_indexed_write_full<operation>(uc);
+  uc->writes++;
+  ahead.take(uc);
+  uc->cycle_class = cycle_class;
+  cl_memory_cell *const cell = uc->rom_space->cell_if_valid(ea);
+  if (!cell) [[unlikely]]
+    return hc12_indexed_write_rest<operation>(uc, ea);
+  return operation(uc, cell);
+}
+
+// The same for the word stores: the operand's address, then the register
+// (value) read, stored by store16.
+typedef t_mem (*hc12_register_value)(cl_m68hc12 *uc);
+
+template <hc12_register_value value> [[gnu::noinline, gnu::cold]] int hc12_indexed_store16_full(cl_m68hc12 *uc)
+{
+  const t_addr at = hc12_indexed_ea(uc);
+  return uc->store16(at, value(uc));
+}
+
+template <hc12_register_value value> [[gnu::always_inline]] inline int hc12_indexed_store16(cl_m68hc12 *uc)
+{
+  hc12_ahead ahead(uc);
+  uint16_t ea;
+  int cycle_class;
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class)) [[unlikely]]
+    return hc12_indexed_store16_full<value>(uc);
+  ahead.take(uc);
+  uc->cycle_class = cycle_class;
+  return uc->store16(ea, value(uc));
+}
+
+template <hc12_register_value value> [[gnu::noinline, gnu::cold]] int hc12_extended_store16_full(cl_m68hc12 *uc)
+{
+  const t_addr at = hc12_fetch16(uc);
+  return uc->store16(at, value(uc));
+}
+
+template <hc12_register_value value> [[gnu::always_inline]] inline int hc12_extended_store16(cl_m68hc12 *uc)
+{
+  hc12_ahead ahead(uc);
+  t_mem at;
+  if (!ahead.word(uc, at)) [[unlikely]]
+    return hc12_extended_store16_full<value>(uc);
+  ahead.take(uc);
+  return uc->store16(at, value(uc));
 }
 

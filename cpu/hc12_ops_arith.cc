@@ -84,15 +84,35 @@ int cl_m68hc12::lsl16(cl_memory_cell *cell)
   return write_word_result(this, cell, hc12_lsl16(uint16_t(cell->read()), CC));
 }
 
-int cl_m68hc12::inc16(cl_memory_cell *cell)
+namespace {
+
+// INX, INY, DEX, DEY. While the register cell and the CC cell are plain,
+// the cell's read and both writes are their loads and stores in place;
+// otherwise all through the cells, out of line, so that the common path
+// keeps no registers across a call.
+template <bool increment> [[gnu::noinline, gnu::cold]] int step16_through_cells(cl_m68hc12 *uc, cl_memory_cell *cell)
 {
-  return write_word_result(this, cell, hc12_inc16(uint16_t(cell->read()), CC));
+  const uint16_t p = uint16_t(cell->read());
+  return write_word_result(uc, cell, increment ? hc12_inc16(p, uc->CC) : hc12_dec16(p, uc->CC));
 }
 
-int cl_m68hc12::dec16(cl_memory_cell *cell)
+template <bool increment> [[gnu::always_inline]] inline int step16(cl_m68hc12 *uc, cl_memory_cell *cell)
 {
-  return write_word_result(this, cell, hc12_dec16(uint16_t(cell->read()), CC));
+  if (cell->plain_word() && uc->cell_CC.slow_bare()) [[likely]] {
+    const uint16_t p = uint16_t(cell->read_plain_word());
+    const alu16 r = increment ? hc12_inc16(p, uc->CC) : hc12_dec16(p, uc->CC);
+    cell->write_plain_word(r.result);
+    uc->cell_CC.write_bare(r.cc);
+    return resGO;
+  }
+  return step16_through_cells<increment>(uc, cell);
 }
+
+}  // namespace
+
+int cl_m68hc12::inc16(cl_memory_cell *cell) { return step16<true>(this, cell); }
+
+int cl_m68hc12::dec16(cl_memory_cell *cell) { return step16<false>(this, cell); }
 
 // ----------------------------------------------------------- multiplications
 

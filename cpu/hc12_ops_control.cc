@@ -160,6 +160,90 @@ int cl_m68hc12::lea(cl_memory_cell *cell)
   return resGO;
 }
 
+namespace {
+
+// The loop primitive's count, test and branch on its register's cell, once
+// the offset byte is fetched; cell_ops reads and writes the cell (through
+// its operators, or in place for a plain cell).
+template <class cell_ops> [[gnu::always_inline]] inline int loop_on(cl_m68hc12 *uc, cell_ops cell, t_mem postbyte,
+                                                                    t_mem offset)
+{
+  if (postbyte & 0x80)
+    cell.write(cell.get() + 1);
+  else if (!(postbyte & 0x40))
+    cell.write(cell.get() - 1);
+  const t_mem value = cell.read();
+  const bool branch = (postbyte & 0x20) ? value != 0 : value == 0;
+  if (branch) {
+    uc->PC = (uc->PC + offset - ((postbyte & 0x10) ? 0x100 : 0)) & 0xFFFF;
+    // A counting loop that branches back to itself ends when its register
+    // does: it is no endless jump to itself. A test alone changes nothing.
+    if ((postbyte & 0xC0) != 0x40)
+      uc->jump_mark = true;
+  }
+  return resGO;
+}
+
+struct through_cell
+{
+  cl_memory_cell *c;
+  t_mem get() const { return c->get(); }
+  void write(t_mem v) const { c->write(v); }
+  t_mem read() const { return c->read(); }
+};
+
+// A cell on the plain word (byte) path: get, read and write are its loads
+// and stores.
+template <bool word> struct plain_cell
+{
+  cl_memory_cell *c;
+  t_mem get() const { return word ? c->read_plain_word() : c->read_plain_byte(); }
+  void write(t_mem v) const { word ? c->write_plain_word(v) : c->write_plain_byte(v); }
+  t_mem read() const { return get(); }
+};
+
+// The register codes 2, 3 and the 0xC0 group are invalid.
+cl_memory_cell *loop_register(cl_m68hc12 *uc, t_mem postbyte)
+{
+  return (postbyte & 0xC0) == 0xC0 ? nullptr : uc->loop_registers[postbyte & 7];
+}
+
+[[gnu::noinline, gnu::cold]] int loop_through_cell(cl_m68hc12 *uc, cl_memory_cell *cell, t_mem postbyte, t_mem offset)
+{
+  return loop_on(uc, through_cell{ cell }, postbyte, offset);
+}
+
+[[gnu::noinline, gnu::cold]] int loop_full(cl_m68hc12 *uc, t_mem postbyte)
+{
+  const t_mem offset = uc->fetch() & 0xFF;
+  cl_memory_cell *cell = loop_register(uc, postbyte);
+  if (!cell)
+    return resINV_INST;
+  return loop_through_cell(uc, cell, postbyte, offset);
+}
+
+}  // namespace
+
+// The offset byte looked at ahead (cpu/hc12_operands.h); a register cell
+// that is not plain takes the count out of line.
+int cl_m68hc12::loop_primitive(t_mem postbyte)
+{
+  cycle_code = 3;
+  hc12_ahead ahead(this);
+  t_mem offset;
+  if (!ahead.byte(this, offset)) [[unlikely]]
+    return loop_full(this, postbyte);
+  ahead.take(this);
+  cl_memory_cell *cell = loop_register(this, postbyte);
+  if (!cell)
+    return resINV_INST;
+  if (cell->plain_word()) [[likely]]
+    return loop_on(this, plain_cell<true>{ cell }, postbyte, offset);
+  if (cell->plain_byte())
+    return loop_on(this, plain_cell<false>{ cell }, postbyte, offset);
+  return loop_through_cell(this, cell, postbyte, offset);
+}
+
 // ------------------------------------------------------------------ handlers
 
 int hc12_op_30(cl_m68hc12 *uc, t_mem) { return uc->pull16(&uc->cell_IX); }  // PULX

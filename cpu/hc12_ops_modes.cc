@@ -68,15 +68,134 @@ namespace {
 [[gnu::always_inline]] inline t_mem indexed16(cl_m68hc12 *uc) { return hc12_indexed_read16(uc); }
 [[gnu::always_inline]] inline t_mem extended16(cl_m68hc12 *uc) { return hc12_extended_word(uc); }
 
+// The same operands looked at ahead (cpu/hc12_operands.h). 1: the operand
+// is in m, taken as the forms above take it (PC, the fetch count, the read
+// count and the cycle class as they leave them), as the page table served
+// every byte. 0: a byte of the instruction was not served, nothing changed
+// (the full form runs). 2: the instruction's bytes are taken and the
+// operand's address is in addr, but the table does not serve the operand
+// (a hook, an operator); data_X then reads it as the form above continues
+// from there, through the cells.
+[[gnu::always_inline]] inline int ahead_immediate8(cl_m68hc12 *uc, t_mem &m, t_addr &)
+{
+  hc12_ahead ahead(uc);
+  if (!ahead.byte(uc, m))
+    return 0;
+  ahead.take(uc);
+  return 1;
+}
+[[gnu::always_inline]] inline int ahead_immediate16(cl_m68hc12 *uc, t_mem &m, t_addr &)
+{
+  hc12_ahead ahead(uc);
+  if (!ahead.word(uc, m))
+    return 0;
+  ahead.take(uc);
+  return 1;
+}
+// Direct and extended: the read is counted before the operand is read.
+template <int bytes, bool extended> [[gnu::always_inline]] inline int ahead_absolute(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  hc12_ahead ahead(uc);
+  if (!(extended ? ahead.word(uc, addr) : ahead.byte(uc, addr)))
+    return 0;
+  addr &= extended ? 0xFFFF : 0xFF;
+  ahead.take(uc);
+  const bool served = bytes == 1 ? uc->rom_space->table_byte(addr, m)
+                                 : uc->rom_space->table_pair(addr, (addr + 1) & 0xFFFF, m);
+  if (!served) [[unlikely]]
+    return 2;
+  uc->reads += bytes;
+  return 1;
+}
+template <int bytes> [[gnu::always_inline]] inline int ahead_indexed(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  hc12_ahead ahead(uc);
+  uint16_t ea;
+  int cycle_class;
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class))
+    return 0;
+  ahead.take(uc);
+  uc->cycle_class = cycle_class;
+  addr = ea;
+  const bool served = bytes == 1 ? uc->rom_space->table_byte(ea, m)
+                                 : uc->rom_space->table_pair(ea, (ea + 1u) & 0xFFFF, m);
+  return served ? 1 : 2;
+}
+[[gnu::always_inline]] inline int ahead_direct8(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_absolute<1, false>(uc, m, addr);
+}
+[[gnu::always_inline]] inline int ahead_extended8(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_absolute<1, true>(uc, m, addr);
+}
+[[gnu::always_inline]] inline int ahead_direct16(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_absolute<2, false>(uc, m, addr);
+}
+[[gnu::always_inline]] inline int ahead_extended16(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_absolute<2, true>(uc, m, addr);
+}
+[[gnu::always_inline]] inline int ahead_indexed8(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_indexed<1>(uc, m, addr);
+}
+[[gnu::always_inline]] inline int ahead_indexed16(cl_m68hc12 *uc, t_mem &m, t_addr &addr)
+{
+  return ahead_indexed<2>(uc, m, addr);
+}
+
+// The rest of the forms above once their fetches are done.
+[[gnu::always_inline]] inline t_mem data_immediate8(cl_m68hc12 *, t_addr) { return 0; }   // never: no data
+[[gnu::always_inline]] inline t_mem data_immediate16(cl_m68hc12 *, t_addr) { return 0; }
+[[gnu::always_inline]] inline t_mem data_direct8(cl_m68hc12 *uc, t_addr addr)
+{
+  uc->reads++;
+  return uc->rom_space->get_cell(addr)->read() & 0xFF;
+}
+[[gnu::always_inline]] inline t_mem data_extended8(cl_m68hc12 *uc, t_addr addr) { return data_direct8(uc, addr); }
+[[gnu::always_inline]] inline t_mem data_indexed8(cl_m68hc12 *uc, t_addr addr) { return uc->read_byte(addr) & 0xFF; }
+[[gnu::always_inline]] inline t_mem data_direct16(cl_m68hc12 *uc, t_addr addr)
+{
+  uc->reads += 2;
+  return m6800_code_word(uc, addr);
+}
+[[gnu::always_inline]] inline t_mem data_extended16(cl_m68hc12 *uc, t_addr addr) { return data_direct16(uc, addr); }
+[[gnu::always_inline]] inline t_mem data_indexed16(cl_m68hc12 *uc, t_addr addr)
+{
+  return uc->rom_space->read_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF);
+}
+
 }  // namespace
 
 // One handler: its opcode's digits, how it gets the operand and the call,
-// which sees the controller `uc` and the operand `m`. Flattened: the cell
+// which sees the controller `uc` and the operand `m`. The operand is looked
+// at ahead; when the table does not serve it, the handler's full form runs
+// from the start (nothing was changed), out of line. The operations end in
+// a jump to their out-of-line forms where a cell is not plain, so the
+// common path makes no call and keeps no registers. Flattened: the cell
 // accesses and the operation inline into the handler.
 #define HC12_MODE_HANDLER(high, low, operand, call)                                              \
-  [[gnu::flatten]] int hc12_op_##high##low(cl_m68hc12 *uc, t_mem)                                            \
+  namespace {                                                                                 \
+  [[gnu::flatten, gnu::noinline, gnu::cold]] int hc12_full_##high##low(cl_m68hc12 *uc)         \
   {                                                                                           \
     const t_mem m = operand(uc);                                                              \
+    return call;                                                                              \
+  }                                                                                           \
+  [[gnu::flatten, gnu::noinline]] int hc12_rest_##high##low(cl_m68hc12 *uc, t_addr addr)       \
+  {                                                                                           \
+    const t_mem m = data_##operand(uc, addr);                                                 \
+    return call;                                                                              \
+  }                                                                                           \
+  }                                                                                           \
+  [[gnu::flatten]] int hc12_op_##high##low(cl_m68hc12 *uc, t_mem)                             \
+  {                                                                                           \
+    t_mem m;                                                                                  \
+    t_addr addr;                                                                              \
+    const int taken = ahead_##operand(uc, m, addr);                                           \
+    if (taken != 1) [[unlikely]]                                                              \
+      return taken ? hc12_rest_##high##low(uc, addr) : hc12_full_##high##low(uc);             \
     return call;                                                                              \
   }
 // The four handlers of one operation: the high opcode digits of its
@@ -134,10 +253,12 @@ HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
 // first, then the register is read: an auto increment of the stored register
 // is seen. An extended byte store counts a read it does not make.
 #define HC12_STORE8(low, value)                                                                 \
-  int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                                   \
+  namespace {                                                                                 \
+  int store8_6##low(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->store8(cell, value); }  \
+  }                                                                                           \
+  [[gnu::flatten]] int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                  \
   {                                                                                           \
-    cl_memory_cell *cell = hc12_indexed_cell_for_write(uc);                                   \
-    return uc->store8(cell, value);                                                           \
+    return hc12_indexed_write<store8_6##low>(uc);                                             \
   }                                                                                           \
   int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                                   \
   {                                                                                           \
@@ -145,15 +266,16 @@ HC12_RIGHT(F, 16, uc->load16(&uc->cell_SP, m))  // LDS
     return uc->store8(cell, value);                                                           \
   }
 #define HC12_STORE16(low, value)                                                                \
+  namespace {                                                                                 \
+  t_mem register_6##low(cl_m68hc12 *uc) { return value; }                                      \
+  }                                                                                           \
   [[gnu::flatten]] int hc12_op_6##low(cl_m68hc12 *uc, t_mem)                                  \
   {                                                                                           \
-    const t_addr at = hc12_indexed_ea(uc);                                                       \
-    return uc->store16(at, value);                                                            \
+    return hc12_indexed_store16<register_6##low>(uc);                                         \
   }                                                                                           \
   [[gnu::flatten]] int hc12_op_7##low(cl_m68hc12 *uc, t_mem)                                  \
   {                                                                                           \
-    const t_addr at = immediate16(uc);                                                        \
-    return uc->store16(at, value);                                                            \
+    return hc12_extended_store16<register_6##low>(uc);                                        \
   }
 HC12_STORE8(A, uc->acc.A)   // STAA
 HC12_STORE8(B, uc->acc.B)   // STAB
@@ -179,8 +301,12 @@ HC12_MODIFY_EXTENDED(7, asr8)
 HC12_MODIFY_EXTENDED(8, asl8)
 HC12_MODIFY_EXTENDED(9, clr8)
 #undef HC12_MODIFY_EXTENDED
-int hc12_op_68(cl_m68hc12 *uc, t_mem) { return uc->asl8(hc12_indexed_cell_for_write(uc)); }  // ASL %p
-int hc12_op_69(cl_m68hc12 *uc, t_mem) { return uc->clr8(hc12_indexed_cell_for_write(uc)); }  // CLR %p
+namespace {
+int asl8_of(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->asl8(cell); }
+int clr8_of(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->clr8(cell); }
+}  // namespace
+[[gnu::flatten]] int hc12_op_68(cl_m68hc12 *uc, t_mem) { return hc12_indexed_write<asl8_of>(uc); }  // ASL %p
+[[gnu::flatten]] int hc12_op_69(cl_m68hc12 *uc, t_mem) { return hc12_indexed_write<clr8_of>(uc); }  // CLR %p
 
 // Row 0x07: clear, test, NOP.
 int hc12_op_87(cl_m68hc12 *uc, t_mem) { return uc->clr8(&uc->cell_A); }       // CLRA

@@ -156,12 +156,18 @@ int hc12_op_5D(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc-
 int hc12_op_5E(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->IX); }  // STX %d
 int hc12_op_5F(cl_m68hc12 *uc, t_mem) { return uc->store16(fetch_direct(uc), uc->SP); }  // STS %d
 // Indexed read-modify-write: one write counted, no read.
-int hc12_op_60(cl_m68hc12 *uc, t_mem) { return uc->neg8(hc12_indexed_cell_for_write(uc)); }  // NEG %p
-int hc12_op_61(cl_m68hc12 *uc, t_mem) { return uc->com8(hc12_indexed_cell_for_write(uc)); }  // COM %p
-int hc12_op_62(cl_m68hc12 *uc, t_mem) { return uc->inc8(hc12_indexed_cell_for_write(uc)); }  // INC %p
-int hc12_op_63(cl_m68hc12 *uc, t_mem) { return uc->dec8(hc12_indexed_cell_for_write(uc)); }  // DEC %p
-int hc12_op_64(cl_m68hc12 *uc, t_mem) { return uc->lsr8(hc12_indexed_cell_for_write(uc)); }  // LSR %p
-int hc12_op_65(cl_m68hc12 *uc, t_mem) { return uc->rol8(hc12_indexed_cell_for_write(uc)); }  // ROL %p
-int hc12_op_66(cl_m68hc12 *uc, t_mem) { return uc->ror8(hc12_indexed_cell_for_write(uc)); }  // ROR %p
-int hc12_op_67(cl_m68hc12 *uc, t_mem) { return uc->asr8(hc12_indexed_cell_for_write(uc)); }  // ASR %p
+#define HC12_INDEXED_MODIFY(op, operation)                                                      \
+  namespace {                                                                                 \
+  int operation##_of(cl_m68hc12 *uc, cl_memory_cell *cell) { return uc->operation(cell); }     \
+  }                                                                                           \
+  [[gnu::flatten]] int hc12_op_##op(cl_m68hc12 *uc, t_mem) { return hc12_indexed_write<operation##_of>(uc); }
+HC12_INDEXED_MODIFY(60, neg8)  // NEG %p
+HC12_INDEXED_MODIFY(61, com8)  // COM %p
+HC12_INDEXED_MODIFY(62, inc8)  // INC %p
+HC12_INDEXED_MODIFY(63, dec8)  // DEC %p
+HC12_INDEXED_MODIFY(64, lsr8)  // LSR %p
+HC12_INDEXED_MODIFY(65, rol8)  // ROL %p
+HC12_INDEXED_MODIFY(66, ror8)  // ROR %p
+HC12_INDEXED_MODIFY(67, asr8)  // ASR %p
+#undef HC12_INDEXED_MODIFY
 // clang-format on

@@ -76,6 +76,27 @@ t_mem cl_ccr::do_write(t_mem v)
 
 cl_m6800::cl_m6800(cl_sim *asim) : cl_uc(asim) {}
 
+int cl_m6800::write_then_cc(cl_memory_cell *cell, t_mem value, uint8_t cc)
+{
+  cell->write(value);
+  write_cc(cc);
+  return 0;
+}
+
+int cl_m6800::write_cc_through_operators(t_mem v)
+{
+  write_cc(v);
+  return 0;
+}
+
+int cl_m6800::store16_through_cells(t_addr addr, t_mem value)
+{
+  rom_space->write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value);
+  writes += 2;
+  write_cc(m6800_load16(uint16_t(value), CC));
+  return 0;
+}
+
 cl_m6800::~cl_m6800() { drop_register_cell_operators(); }
 
 int cl_m6800::init()

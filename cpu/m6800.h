@@ -47,6 +47,11 @@ public:
   {
     if (!slow_bare()) [[unlikely]]
       return do_write(v);
+    return write_bare(v);
+  }
+  // The write of a cell found slow_bare.
+  t_mem write_bare(t_mem v)
+  {
     uint8_t &stored = *static_cast<uint8_t *>(data);
     if (!(stored & m6800_cc::X))
       v &= ~t_mem(m6800_cc::X);
@@ -196,78 +201,56 @@ public:
   virtual int sub8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
   virtual int sub8(cl_memory_cell *cell, t_mem m) final { return sub8_with_carry(cell, m & 0xFF, 0); }
   virtual int sbc8(cl_memory_cell *cell, t_mem m) final { return sub8_with_carry(cell, m & 0xFF, 1); }
-  virtual int cmp8(t_mem d, t_mem m) final
-  {
-    write_cc(m6800_cmp8(uint8_t(d), uint8_t(m), CC));
-    return 0;
-  }
+  virtual int cmp8(t_mem d, t_mem m) final { return write_cc_last(m6800_cmp8(uint8_t(d), uint8_t(m), CC)); }
   virtual int add8_with_carry(cl_memory_cell *cell, t_mem m, int use_carry);
   virtual int add8(cl_memory_cell *cell, t_mem m) final { return add8_with_carry(cell, m & 0xFF, 0); }
   virtual int adc8(cl_memory_cell *cell, t_mem m) final { return add8_with_carry(cell, m & 0xFF, 1); }
-  virtual int neg8(cl_memory_cell *cell) final
-  {
-    return write_sign_extended(cell, m6800_neg8(uint8_t(cell->read()), CC));
-  }
-  virtual int com8(cl_memory_cell *cell) final { return write_result(cell, m6800_com8(uint8_t(cell->read()), CC)); }
-  virtual int lsr8(cl_memory_cell *cell) final { return write_result(cell, m6800_lsr8(uint8_t(cell->read()), CC)); }
-  virtual int ror8(cl_memory_cell *cell) final { return write_result(cell, m6800_ror8(uint8_t(cell->read()), CC)); }
-  virtual int asr8(cl_memory_cell *cell) final
-  {
-    return write_sign_extended(cell, m6800_asr8(uint8_t(cell->read()), CC));
-  }
-  virtual int asl8(cl_memory_cell *cell) final
-  {
-    return write_sign_extended(cell, m6800_asl8(uint8_t(cell->read()), CC));
-  }
-  virtual int rol8(cl_memory_cell *cell) final { return write_result(cell, m6800_rol8(uint8_t(cell->read()), CC)); }
-  virtual int dec8(cl_memory_cell *cell) final { return write_result(cell, m6800_dec8(uint8_t(cell->read()), CC)); }
-  virtual int inc8(cl_memory_cell *cell) final { return write_result(cell, m6800_inc8(uint8_t(cell->read()), CC)); }
-  virtual int tst8(t_mem value) final
-  {
-    write_cc(m6800_tst8(uint8_t(value), CC));
-    return 0;
-  }
+  virtual int neg8(cl_memory_cell *cell) final { return modify8<m6800_neg8, true>(cell); }
+  virtual int com8(cl_memory_cell *cell) final { return modify8<m6800_com8, false>(cell); }
+  virtual int lsr8(cl_memory_cell *cell) final { return modify8<m6800_lsr8, false>(cell); }
+  virtual int ror8(cl_memory_cell *cell) final { return modify8<m6800_ror8, false>(cell); }
+  virtual int asr8(cl_memory_cell *cell) final { return modify8<m6800_asr8, true>(cell); }
+  virtual int asl8(cl_memory_cell *cell) final { return modify8<m6800_asl8, true>(cell); }
+  virtual int rol8(cl_memory_cell *cell) final { return modify8<m6800_rol8, false>(cell); }
+  virtual int dec8(cl_memory_cell *cell) final { return modify8<m6800_dec8, false>(cell); }
+  virtual int inc8(cl_memory_cell *cell) final { return modify8<m6800_inc8, false>(cell); }
+  virtual int tst8(t_mem value) final { return write_cc_last(m6800_tst8(uint8_t(value), CC)); }
   virtual int clr8(cl_memory_cell *cell) final { return write_result(cell, m6800_clr8(CC)); }
-  virtual int and8(cl_memory_cell *cell, t_mem m) final
-  {
-    return write_result(cell, m6800_and8(uint8_t(cell->read()), uint8_t(m), CC));
-  }
-  virtual int bit8(t_mem d, t_mem m) final
-  {
-    write_cc(m6800_bit8(uint8_t(d), uint8_t(m), CC));
-    return 0;
-  }
-  virtual int eor8(cl_memory_cell *cell, t_mem m) final
-  {
-    return write_result(cell, m6800_eor8(uint8_t(cell->read()), uint8_t(m), CC));
-  }
-  virtual int or8(cl_memory_cell *cell, t_mem m) final
-  {
-    return write_result(cell, m6800_or8(uint8_t(cell->read()), uint8_t(m), CC));
-  }
+  virtual int and8(cl_memory_cell *cell, t_mem m) final { return combine8<m6800_and8>(cell, m); }
+  virtual int bit8(t_mem d, t_mem m) final { return write_cc_last(m6800_bit8(uint8_t(d), uint8_t(m), CC)); }
+  virtual int eor8(cl_memory_cell *cell, t_mem m) final { return combine8<m6800_eor8>(cell, m); }
+  virtual int or8(cl_memory_cell *cell, t_mem m) final { return combine8<m6800_or8>(cell, m); }
   // The flags come from the value handed in, whatever the cell keeps.
   virtual int load8(cl_memory_cell *cell, t_mem value) final
   {
-    cell->write(value & 0xFF);
-    write_cc(m6800_load8(uint8_t(value), CC));
-    return 0;
+    if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
+      cell->write_plain_byte(value & 0xFF);
+      cell_CC.write_bare(m6800_load8(uint8_t(value), CC));
+      return 0;
+    }
+    return load_through_cells<8>(cell, value);
   }
   virtual int store8(cl_memory_cell *cell, t_mem value) final { return load8(cell, value); }
   virtual int cpx16(t_mem m);
   virtual int load16(cl_memory_cell *cell, t_mem value) final
   {
-    cell->write(value & 0xFFFF);
-    write_cc(m6800_load16(uint16_t(value), CC));
-    return 0;
+    if (cell->plain_word() && cell_CC.slow_bare()) [[likely]] {
+      cell->write_plain_word(value & 0xFFFF);
+      cell_CC.write_bare(m6800_load16(uint16_t(value), CC));
+      return 0;
+    }
+    return load_through_cells<16>(cell, value);
   }
   // High byte at the address, low byte at the next one; two writes counted.
   // The code space is rom_space: no controller gives another rom().
   virtual int store16(t_addr addr, t_mem value) final
   {
-    rom_space->write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value);
-    writes += 2;
-    write_cc(m6800_load16(uint16_t(value), CC));
-    return 0;
+    if (cell_CC.slow_bare() && rom_space->table_write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value)) [[likely]] {
+      writes += 2;
+      cell_CC.write_bare(m6800_load16(uint16_t(value), CC));
+      return 0;
+    }
+    return store16_through_cells(addr, value);
   }
   virtual int call_subroutine(t_addr target);
   virtual int branch_if(t_addr target, int condition);
@@ -279,6 +262,17 @@ public:
 
   // The CC cell's write, inline when the cell has no operators.
   void write_cc(t_mem v) { cell_CC.write_cc(v); }
+  // The same as an operation's last step, answering 0: the write through
+  // the operators is a jump to the out-of-line form, so that an operation
+  // ending in it keeps no registers across a call on its common path.
+  int write_cc_last(t_mem v)
+  {
+    if (cell_CC.slow_bare()) [[likely]] {
+      cell_CC.write_bare(v);
+      return 0;
+    }
+    return write_cc_through_operators(v);
+  }
   uint16_t D() const { return uint16_t(acc.A << 8 | acc.B); }
 
 protected:
@@ -313,21 +307,82 @@ protected:
   // CC = (CC without `clear`) with `set`, directly.
   int change_cc_bits(uint8_t clear, uint8_t set);
   // The result to its cell, then the flags through the CC cell.
+  // While both cells are plain (one test each) the two stores are what
+  // their writes do; otherwise both writes out of line (write_then_cc), so
+  // that the common path keeps no registers across a call.
   int write_result(cl_memory_cell *cell, alu8 r)
   {
-    cell->write(r.result);
-    write_cc(r.cc);
-    return 0;
+    if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
+      cell->write_plain_byte(r.result);
+      cell_CC.write_bare(r.cc);
+      return 0;
+    }
+    return write_then_cc(cell, r.result, r.cc);
   }
   // NEG, ASR and ASL hand the cell their byte sign-extended to the full
   // value: the cell's mask reduces it, but an operator of the cell sees the
   // wide value.
   int write_sign_extended(cl_memory_cell *cell, alu8 r)
   {
-    cell->write(t_mem(int32_t(int8_t(r.result))));
-    write_cc(r.cc);
+    const t_mem wide = t_mem(int32_t(int8_t(r.result)));
+    if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
+      cell->write_plain_byte(wide);
+      cell_CC.write_bare(r.cc);
+      return 0;
+    }
+    return write_then_cc(cell, wide, r.cc);
+  }
+  // A read-modify-write of a byte cell by one of the pure operations: the
+  // cell read, the result and the flags written. A plain cell's read is its
+  // load; any other cell takes the whole operation out of line.
+  template <alu8 (*operation)(uint8_t, uint8_t), bool sign_extended>
+  [[gnu::always_inline]] int modify8(cl_memory_cell *cell)
+  {
+    if (cell->plain_byte()) [[likely]] {
+      const alu8 r = operation(uint8_t(cell->read_plain_byte()), CC);
+      return sign_extended ? write_sign_extended(cell, r) : write_result(cell, r);
+    }
+    return modify8_through_cells<operation, sign_extended>(cell);
+  }
+  template <alu8 (*operation)(uint8_t, uint8_t), bool sign_extended>
+  [[gnu::noinline, gnu::cold]] int modify8_through_cells(cl_memory_cell *cell)
+  {
+    const alu8 r = operation(uint8_t(cell->read()), CC);
+    return sign_extended ? write_then_cc(cell, t_mem(int32_t(int8_t(r.result))), r.cc)
+                         : write_then_cc(cell, r.result, r.cc);
+  }
+  // AND, EOR, OR of a cell with an operand.
+  template <alu8 (*operation)(uint8_t, uint8_t, uint8_t)> [[gnu::always_inline]] int combine8(cl_memory_cell *cell, t_mem m)
+  {
+    if (cell->plain_byte()) [[likely]]
+      return write_result(cell, operation(uint8_t(cell->read_plain_byte()), uint8_t(m), CC));
+    return combine8_through_cells<operation>(cell, m);
+  }
+  template <alu8 (*operation)(uint8_t, uint8_t, uint8_t)>
+  [[gnu::noinline, gnu::cold]] int combine8_through_cells(cl_memory_cell *cell, t_mem m)
+  {
+    const alu8 r = operation(uint8_t(cell->read()), uint8_t(m), CC);
+    return write_then_cc(cell, r.result, r.cc);
+  }
+  // The value through the cell, then the flags through the CC cell; 0.
+  [[gnu::noinline, gnu::cold]] int write_then_cc(cl_memory_cell *cell, t_mem value, uint8_t cc);
+  [[gnu::noinline, gnu::cold]] int write_cc_through_operators(t_mem v);
+  // load8 and load16 through the cells: the flags of the value after the
+  // write (which may run operators).
+  template <int bits> [[gnu::noinline, gnu::cold]] int load_through_cells(cl_memory_cell *cell, t_mem value)
+  {
+    if constexpr (bits == 8) {
+      cell->write(value & 0xFF);
+      write_cc(m6800_load8(uint8_t(value), CC));
+    } else {
+      cell->write(value & 0xFFFF);
+      write_cc(m6800_load16(uint16_t(value), CC));
+    }
     return 0;
   }
+  // store16 through the cells: the pair written, two writes counted, the
+  // flags through the CC cell.
+  [[gnu::noinline, gnu::cold]] int store16_through_cells(t_addr addr, t_mem value);
   // The register display; given IY, also D and IY (the 68HC form).
   void print_register_display(cl_console_base *con, const uint16_t *iy);
 

@@ -87,7 +87,16 @@ extern t_mem dummy_word;
 // it before they serve an access from their page table. Relaxed: a change
 // made by another thread reaches the simulation through that thread's lock.
 extern std::atomic<uint32_t> cell_generation;
-inline void cell_changed() { cell_generation.fetch_add(1, std::memory_order_relaxed); }
+// The address spaces' inline accesses (framework/memory.h) closed by a
+// change, while one of them is open.
+extern std::atomic<bool> direct_views_open;
+void close_direct_views();
+inline void cell_changed()
+{
+  cell_generation.fetch_add(1, std::memory_order_relaxed);
+  if (direct_views_open.load(std::memory_order_relaxed)) [[unlikely]]
+    close_direct_views();
+}
 
 // Complementary multiply-with-carry generator, lag 4096; one per program.
 uint32_t random_word();
@@ -138,7 +147,7 @@ public:
   t_mem read()
   {
     if (path == cell_path::plain_u8)
-      return *static_cast<const uint8_t *>(data);
+      return read_plain_byte();
     if (path == cell_path::plain_u16)
       return load_u16();
     if (path == cell_path::plain)
@@ -163,16 +172,10 @@ public:
   // stored value.
   t_mem write(t_mem v)
   {
-    if (path == cell_path::plain_u8) {
-      const uint8_t b = uint8_t(v & mask);
-      *static_cast<uint8_t *>(data) = b;
-      return b;
-    }
-    if (path == cell_path::plain_u16) {
-      const uint16_t w = uint16_t(v & mask);
-      memcpy(data, &w, sizeof w);
-      return w;
-    }
+    if (path == cell_path::plain_u8)
+      return write_plain_byte(v);
+    if (path == cell_path::plain_u16)
+      return write_plain_word(v);
     if (path == cell_path::plain) {
       if (!(flags & RO))
         store(width == 1 ? v : (v & mask));
@@ -221,6 +224,27 @@ public:
   bool direct_write() const;
   // A slow-access cell without operators and not read-only.
   bool slow_bare() const { return path == cell_path::slow_bare; }
+  // Whether read and write are the plain load and store of a byte (a
+  // word) cell: its path says so in one test, as every change of the
+  // operators, the storage, the width or the flags chooses the path again.
+  // A caller that found it so may take the access below in place of read
+  // and write, which do exactly that on this path.
+  bool plain_byte() const { return path == cell_path::plain_u8; }
+  bool plain_word() const { return path == cell_path::plain_u16; }
+  t_mem read_plain_byte() const { return *static_cast<const uint8_t *>(data); }
+  t_mem read_plain_word() const { return load_u16(); }
+  t_mem write_plain_byte(t_mem v)
+  {
+    const uint8_t b = uint8_t(v & mask);
+    *static_cast<uint8_t *>(data) = b;
+    return b;
+  }
+  t_mem write_plain_word(t_mem v)
+  {
+    const uint16_t w = uint16_t(v & mask);
+    memcpy(data, &w, sizeof w);
+    return w;
+  }
   virtual t_mem query_zero() { return 0; }
   virtual void print_info(const char *prefix, cl_console_base *con);
   virtual void print_operators(const char *prefix, cl_console_base *con);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 #include "framework/commander_base.h"
@@ -238,27 +239,55 @@ cl_memory_chip *new_memory_chip(const char *aname, t_addr asize, int awidth, int
 
 // --------------------------------------------------------- address spaces
 
+// Every address space, newest first, and whether one of them may serve an
+// access inline (its table or its code page open): while none may, a change
+// of a cell has nothing to close.
+// The lock is never destroyed: cells destroyed at exit still take it.
+namespace {
+std::mutex &spaces_lock_word()
+{
+  static std::mutex *lock = new std::mutex;
+  return *lock;
+}
+cl_address_space *spaces = nullptr;
+}  // namespace
+
+std::atomic<bool> direct_views_open{ false };
+
+void close_direct_views()
+{
+  std::lock_guard<std::mutex> hold(spaces_lock_word());
+  direct_views_open.store(false, std::memory_order_relaxed);
+  for (cl_address_space *s = spaces; s; s = s->next_space)
+    s->close_views();
+}
+
 static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) == sizeof(cl_cell8) &&
                 sizeof(cl_cell32) == sizeof(cl_cell8) && sizeof(cl_bit_cell8) == sizeof(cl_cell8),
               "the cell classes of an address space share one size");
 static_assert(sizeof(cl_memory_cell) <= 32, "a cell stays small");
 
 cl_address_space::cl_address_space(const char *aname, t_addr astart, t_addr asize, int awidth)
-  : cl_memory(aname, asize, awidth > 0 ? awidth : 8), pages(nullptr), page_count(0),
+  : cl_memory(aname, asize, awidth > 0 ? awidth : 8), code{ 0, &page_closed, 0 }, pages(nullptr),
+    page_count(0),
     pages_generation(0), cell_block(nullptr), cells_made(false)
 {
   start_address = astart;
   page_count = t_addr((uint64_t(size) + direct_page_mask) >> direct_page_bits);
   pages = new direct_page[page_count ? page_count : 1];
   for (t_addr n = 0; n < page_count; n++)
-    pages[n] = { &page_stale, 0, 0, 0 };
+    pages[n] = { &page_stale, 0, 0, nullptr };
   pages_generation = cell_generation.load(std::memory_order_relaxed);
   guard_rows.resize(page_count);
-  guard_row_on.assign(page_count, 0);
   cell_block = static_cast<unsigned char *>(
     ::operator new(size_t(size ? size : 1) * sizeof(cl_cell8), std::align_val_t(alignof(cl_cell8))));
   dummy = new cl_dummy_cell(width);
   decoders = new cl_decoder_list();
+  std::lock_guard<std::mutex> hold(spaces_lock_word());
+  next_space = spaces;
+  if (spaces)
+    spaces->previous_space = this;
+  spaces = this;
 }
 
 void cl_address_space::destroy_cells()
@@ -287,6 +316,15 @@ void drop_cell_operators(cl_memory_cell *cell)
 
 cl_address_space::~cl_address_space()
 {
+  {
+    std::lock_guard<std::mutex> hold(spaces_lock_word());
+    if (previous_space)
+      previous_space->next_space = next_space;
+    else
+      spaces = next_space;
+    if (next_space)
+      next_space->previous_space = previous_space;
+  }
   // Decoders are destroyed with the space, without touching its cells.
   while (decoders->count) {
     cl_address_decoder *d = static_cast<cl_address_decoder *>(decoders->at(decoders->count - 1));
@@ -317,12 +355,14 @@ void cl_address_space::refresh_page(t_addr i)
   const uint32_t now = cell_generation.load(std::memory_order_relaxed);
   if (pages_generation != now) {
     for (t_addr n = 0; n < page_count; n++)
-      pages[n] = { &page_stale, 0, 0, 0 };
+      pages[n] = { &page_stale, 0, 0, nullptr };
     pages_generation = now;
   }
   const t_addr page = i >> direct_page_bits;
   if (pages[page].read_guard == &page_stale)
     look_at_page(page);
+  served_cells.store(size, std::memory_order_relaxed);
+  direct_views_open.store(true, std::memory_order_relaxed);
 }
 
 // A page is served from the table when its cells are byte cells over one
@@ -332,8 +372,7 @@ void cl_address_space::refresh_page(t_addr i)
 void cl_address_space::look_at_page(t_addr page)
 {
   direct_page &p = pages[page];
-  p = { &page_closed, 0, 0, 0 };
-  guard_row_on[page] = 0;
+  p = { &page_closed, 0, 0, nullptr };
   if (!cells_made)
     return;
   if (!guard_rows[page])
@@ -367,11 +406,10 @@ void cl_address_space::look_at_page(t_addr page)
   const uintptr_t base = reinterpret_cast<uintptr_t>(bytes) - first;
   p.get_base = base;
   if (!readable) {
-    guard_row_on[page] = 1;
+    p.row = row.guard;
     return;
   }
   p.read_guard = guard ? guard : plain;
-  p.read_base = base;
   p.write_base = writable ? base : 0;
 }
 
@@ -379,64 +417,73 @@ void cl_address_space::look_at_page(t_addr page)
 // A cell of a page with a guard row whose word is 0 is a plain byte cell or
 // one whose hardware operator skips its hook: its read is the load of its
 // byte, which is at get_base + i as the page's cells are one run.
+// While the table is open (served) it is current: every change closes it.
 t_mem cl_address_space::read_slow(t_addr addr)
 {
   const t_addr i = addr - start_address;
-  if (i < size) {
-    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
-      const t_addr page = i >> direct_page_bits;
-      const direct_page &p = pages[page];
-      if (!*p.read_guard)
-        return *reinterpret_cast<const uint8_t *>(p.read_base + i);
-      if (p.read_guard != &page_stale) {
-        if (guard_row_on[page] && !*guard_rows[page]->guard[i & direct_page_mask])
-          return *reinterpret_cast<const uint8_t *>(p.get_base + i);
-        return cell_at(i)->read();
-      }
-    }
-    return read_refreshed(i);
+  if (i < served()) {
+    const direct_page &p = pages[i >> direct_page_bits];
+    if (!*p.read_guard || (p.row && !*p.row[i & direct_page_mask]))
+      return *reinterpret_cast<const uint8_t *>(p.get_base + i);
+    if (p.read_guard != &page_stale)
+      return cell_at(i)->read();
+  } else if (i >= size) {
+    report_invalid_address(addr);
+    return dummy->read();
   }
-  report_invalid_address(addr);
-  return dummy->read();
+  return read_refreshed(i);
 }
 
 t_mem cl_address_space::write_slow(t_addr addr, t_mem val)
 {
   const t_addr i = addr - start_address;
-  if (i < size) {
-    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
-      const direct_page &p = pages[i >> direct_page_bits];
-      if (p.write_base) {
-        *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
-        return uint8_t(val);
-      }
-      if (p.read_guard != &page_stale)
-        return cell_at(i)->write(val);
+  if (i < served()) {
+    const direct_page &p = pages[i >> direct_page_bits];
+    if (p.write_base) {
+      *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
+      return uint8_t(val);
     }
-    return write_refreshed(i, val);
+    if (p.read_guard != &page_stale)
+      return cell_at(i)->write(val);
+  } else if (i >= size) {
+    report_invalid_address(addr);
+    return dummy->write(val);
   }
-  report_invalid_address(addr);
-  return dummy->write(val);
+  return write_refreshed(i, val);
 }
 
 t_mem cl_address_space::get_slow(t_addr addr)
 {
   const t_addr i = addr - start_address;
-  if (i < size) {
-    if (pages_generation == cell_generation.load(std::memory_order_relaxed)) {
-      const direct_page &p = pages[i >> direct_page_bits];
-      if (p.get_base)
-        return *reinterpret_cast<const uint8_t *>(p.get_base + i);
-      if (p.read_guard != &page_stale)
-        return cell_at(i)->get();
-    }
-    return get_refreshed(i);
+  if (i < served()) {
+    const direct_page &p = pages[i >> direct_page_bits];
+    if (p.get_base)
+      return *reinterpret_cast<const uint8_t *>(p.get_base + i);
+    if (p.read_guard != &page_stale)
+      return cell_at(i)->get();
+  } else if (i >= size) {
+    report_invalid_address(addr);
+    return dummy->get();
   }
-  report_invalid_address(addr);
-  return dummy->get();
+  return get_refreshed(i);
 }
 
+// Two neighbours in a page read cell by cell whose guards are both 0: the
+// two plain loads, in one look (neither load changes anything).
 t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
+{
+  const t_addr i = a - start_address;
+  if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) {
+    const direct_page &p = pages[i >> direct_page_bits];
+    if (p.row && !*p.row[i & direct_page_mask] && !*p.row[(i & direct_page_mask) + 1]) {
+      const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.get_base + i);
+      return t_mem(bytes[0]) << 8 | bytes[1];
+    }
+  }
+  return read_two(a, b);
+}
+
+t_mem cl_address_space::read_two(t_addr a, t_addr b)
 {
   const t_mem high = read_slow(a) & 0xFF;
   return high << 8 | (read_slow(b) & 0xFF);
@@ -446,6 +493,34 @@ void cl_address_space::write_pair_slow(t_addr a, t_addr b, t_mem word)
 {
   write(a, (word >> 8) & 0xFF);
   write(b, word & 0xFF);
+}
+
+// The read first: it brings the table up to date for the page, and a hook
+// it runs may change a cell, after which no copy is taken.
+t_mem cl_address_space::read_code_slow(t_addr addr)
+{
+  const t_mem v = read(addr);
+  take_code_page(addr);
+  return v;
+}
+
+// The copy of a current entry of a page the table serves as a whole; the
+// copy of another page stays as it is otherwise.
+void cl_address_space::take_code_page(t_addr addr)
+{
+  const t_addr i = addr - start_address;
+  if (i >= served())
+    return;
+  const t_addr page = i >> direct_page_bits;
+  const direct_page &p = pages[page];
+  if (p.read_guard == &page_closed || p.read_guard == &page_stale)
+    return;
+  const t_addr first = page << direct_page_bits;
+  const t_addr span = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
+  code = { start_address + first, p.read_guard, p.get_base - start_address };
+  code_span.store(span, std::memory_order_relaxed);
+  code_pair_span.store(span - 1, std::memory_order_relaxed);
+  direct_views_open.store(true, std::memory_order_relaxed);
 }
 
 t_mem cl_address_space::read_refreshed(t_addr i)

@@ -4,6 +4,7 @@
 #ifndef FRAMEWORK_MEMORY_H
 #define FRAMEWORK_MEMORY_H
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -216,14 +217,15 @@ public:
   // that the table has not looked at yet, goes to the cell.
   // Only the table's own case is inline; the rest (the cell, the refresh,
   // the invalid address) is one call, so that the callers' hot code stays
-  // small.
+  // small. The inline case needs no test of the generation: every change of
+  // a cell closes the table (served() is 0 until the next refresh).
   [[gnu::always_inline]] t_mem read(t_addr addr) override
   {
     const t_addr i = addr - start_address;
-    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+    if (i < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
       if (!*p.read_guard) [[likely]]
-        return *reinterpret_cast<const uint8_t *>(p.read_base + i);
+        return *reinterpret_cast<const uint8_t *>(p.get_base + i);
     }
     return read_slow(addr);
   }
@@ -248,7 +250,7 @@ public:
   [[gnu::always_inline]] t_mem get(t_addr addr) override
   {
     const t_addr i = addr - start_address;
-    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+    if (i < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
       if (p.get_base) [[likely]]
         return *reinterpret_cast<const uint8_t *>(p.get_base + i);
@@ -260,7 +262,7 @@ public:
   [[gnu::always_inline]] t_mem write(t_addr addr, t_mem val) override
   {
     const t_addr i = addr - start_address;
-    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+    if (i < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
       if (p.write_base) [[likely]] {
         *reinterpret_cast<uint8_t *>(p.write_base + i) = uint8_t(val);
@@ -276,12 +278,42 @@ public:
   [[gnu::always_inline]] bool table_pair(t_addr a, t_addr b, t_mem &word)
   {
     const t_addr i = a - start_address;
-    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < size &&
-        pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
+    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
       if (!*p.read_guard) [[likely]] {
-        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.read_base + i);
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.get_base + i);
         word = t_mem(bytes[0]) << 8 | bytes[1];
+        return true;
+      }
+    }
+    return false;
+  }
+  // The byte at addr while the table serves its read: what read would
+  // load, with nothing else done (a served read changes nothing). False
+  // (byte untouched) otherwise.
+  [[gnu::always_inline]] bool table_byte(t_addr addr, t_mem &byte) const
+  {
+    const t_addr i = addr - start_address;
+    if (i < served()) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (!*p.read_guard) [[likely]] {
+        byte = *reinterpret_cast<const uint8_t *>(p.get_base + i);
+        return true;
+      }
+    }
+    return false;
+  }
+  // The word at a and b = a + 1 written in place as write_pair does while
+  // the table serves it; false (nothing written) otherwise.
+  [[gnu::always_inline]] bool table_write_pair(t_addr a, t_addr b, t_mem word)
+  {
+    const t_addr i = a - start_address;
+    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) [[likely]] {
+      const direct_page &p = pages[i >> direct_page_bits];
+      if (p.write_base) [[likely]] {
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(p.write_base + i);
+        bytes[0] = uint8_t(word >> 8);
+        bytes[1] = uint8_t(word);
         return true;
       }
     }
@@ -299,18 +331,42 @@ public:
   // writes do; in place while both are in one page of plain byte cells.
   [[gnu::always_inline]] void write_pair(t_addr a, t_addr b, t_mem word)
   {
-    const t_addr i = a - start_address;
-    if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < size &&
-        pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
-      const direct_page &p = pages[i >> direct_page_bits];
-      if (p.write_base) [[likely]] {
-        uint8_t *bytes = reinterpret_cast<uint8_t *>(p.write_base + i);
-        bytes[0] = uint8_t(word >> 8);
-        bytes[1] = uint8_t(word);
-        return;
-      }
-    }
+    if (table_write_pair(a, b, word)) [[likely]]
+      return;
     write_pair_slow(a, b, word);
+  }
+  // The code stream's reads (a core's fetches): what read answers, from a
+  // copy of the page table's entry for the page of the last code read that
+  // the table served as a whole. A change of a cell closes the copy with
+  // the table (its spans 0); its guard is tested on every read, as read
+  // tests the entry's. Everything else is read itself, after which the copy
+  // is taken again.
+  [[gnu::always_inline]] t_mem read_code(t_addr addr)
+  {
+    if (addr - code.first < code_span.load(std::memory_order_relaxed) && !*code.guard) [[likely]]
+      return *reinterpret_cast<const uint8_t *>(code.base + addr);
+    return read_code_slow(addr);
+  }
+  // get while the code copy is open and holds the address: the stored
+  // byte, which is what get answers for the cells of a page the table
+  // serves as a whole (one run of byte cells); get itself otherwise.
+  [[gnu::always_inline]] t_mem get_code(t_addr addr)
+  {
+    if (addr - code.first < code_span.load(std::memory_order_relaxed)) [[likely]]
+      return *reinterpret_cast<const uint8_t *>(code.base + addr);
+    return get(addr);
+  }
+  // read_code of a and then of b = a + 1, a's byte high, while both are in
+  // the copy's page: one look serves both, as for table_pair. False (word
+  // untouched) otherwise.
+  [[gnu::always_inline]] bool code_pair(t_addr a, t_addr b, t_mem &word)
+  {
+    if (b == a + 1 && a - code.first < code_pair_span.load(std::memory_order_relaxed) && !*code.guard) [[likely]] {
+      const uint8_t *bytes = reinterpret_cast<const uint8_t *>(code.base + a);
+      word = t_mem(bytes[0]) << 8 | bytes[1];
+      return true;
+    }
+    return false;
   }
   [[gnu::always_inline]] t_mem set(t_addr addr, t_mem val) override
   {
@@ -330,6 +386,12 @@ public:
       return cell_at(i);
     report_invalid_address(addr);
     return dummy;
+  }
+  // The cell of a valid address; null (nothing reported) for another.
+  cl_memory_cell *cell_if_valid(t_addr addr)
+  {
+    const t_addr i = addr - start_address;
+    return i < size ? cell_at(i) : nullptr;
   }
   cl_memory_cell *get_cell_quiet(t_addr addr)
   {
@@ -377,13 +439,14 @@ private:
   static constexpr unsigned direct_page_bits = 8;
   static constexpr t_addr direct_page_mask = (t_addr(1) << direct_page_bits) - 1;
   // The bases are the storage's address less the page's first cell index:
-  // cell index i is at base + i.
+  // cell index i is at base + i. A page whose reads the table serves has
+  // its get_base too.
   struct direct_page
   {
-    const uint32_t *read_guard;   // reads load from read_base while *read_guard is 0
-    uintptr_t read_base;
-    uintptr_t write_base;         // 0: writes pass the cells
+    const uint32_t *read_guard;   // reads load from get_base while *read_guard is 0
     uintptr_t get_base;           // 0: get passes the cells
+    uintptr_t write_base;         // 0: writes pass the cells
+    const uint32_t *const *row;   // the guard row of a page read cell by cell, or null
   };
   // Guards of the pages that are served by their cells: until a cell of the
   // space changes (closed), or until the page is looked at again (stale).
@@ -393,13 +456,13 @@ private:
   // as a whole (guards of their own, or cells whose read needs the cell):
   // per cell the word whose 0 makes its read the plain load of its byte
   // (page_closed for a cell whose read needs the cell). The out-of-line
-  // read serves such a cell from the storage while its word is 0.
+  // read serves such a cell from the storage while its word is 0; the
+  // page's entry points at its row while the row holds.
   struct guard_row
   {
     const uint32_t *guard[direct_page_mask + 1];
   };
   std::vector<std::unique_ptr<guard_row>> guard_rows;
-  std::vector<uint8_t> guard_row_on;   // per page: its row holds since the page was looked at
   // Brings the table up to date (every page stale after a change) and looks
   // at the page of cell index i again if it is stale.
   void refresh_page(t_addr i);
@@ -414,9 +477,44 @@ private:
   [[gnu::noinline]] t_mem get_slow(t_addr addr);
   // Reads a and then b, each as read would (which read_slow does in full).
   [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
+  // The two reads of read_pair_slow, apart: its own case needs no saved
+  // register then.
+  [[gnu::noinline]] t_mem read_two(t_addr a, t_addr b);
   // Writes the high byte to a, then the low byte to b, each as write would:
   // out of line, so that a handler's common path keeps few registers.
   [[gnu::noinline]] void write_pair_slow(t_addr a, t_addr b, t_mem word);
+
+  // The copy read_code serves from: the page's first address, the storage
+  // as base + address, the page's guard; its cell count (code_pair_span one
+  // less: the first addresses of a pair), 0 while closed.
+  struct code_page
+  {
+    t_addr first;
+    const uint32_t *guard;
+    uintptr_t base;
+  };
+  code_page code;
+  std::atomic<t_addr> code_span{ 0 };
+  std::atomic<t_addr> code_pair_span{ 0 };
+  [[gnu::noinline]] t_mem read_code_slow(t_addr addr);
+  void take_code_page(t_addr addr);
+
+  // The cells the inline accesses may serve from the table: size while the
+  // table is current, 0 once a change of a cell closed it (then the slow
+  // paths refresh it). Atomic, as a change may come from another thread
+  // (under that thread's lock).
+  std::atomic<t_addr> served_cells{ 0 };
+  t_addr served() const { return served_cells.load(std::memory_order_relaxed); }
+  // Every space, for close_direct_views.
+  cl_address_space *next_space = nullptr;
+  cl_address_space *previous_space = nullptr;
+  void close_views()
+  {
+    served_cells.store(0, std::memory_order_relaxed);
+    code_span.store(0, std::memory_order_relaxed);
+    code_pair_span.store(0, std::memory_order_relaxed);
+  }
+  friend void close_direct_views();
 
   direct_page *pages;
   t_addr page_count;

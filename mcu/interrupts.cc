@@ -74,21 +74,36 @@ uint32_t sci_pending_pair(uint32_t v)
   return ((cr2 & 0xF0) | (cr2 >> 2 & 0x08)) & sr1;
 }
 
-// Whether any source is pending: the tests of pending_vector, each enable
-// against its flag, on the register bytes taken a pair or four at a time.
-// Nothing is pending at most boundaries, and the firmware runs with I clear,
-// so this runs after nearly every instruction.
-bool any_pending(const xt_boot_hw &hw)
+// The bytes the look reads now.
+[[gnu::always_inline]] inline xt_source_bytes source_bytes(const xt_boot_hw &hw)
 {
   const uint8_t *r = hw.registers;
-  const uint32_t crg = bytes2(r, xt_reg::CRGFLG);   // CRGFLG, CRGINT
-  const uint32_t timer = bytes4(r, xt_reg::TIE);     // TIE, TSCR2, TFLG1, TFLG2
-  const uint32_t modulus = bytes2(r, xt_reg::MCCTL); // MCCTL, MCFLG
-  const uint32_t spi = bytes4(r, xt_reg::SPI0CR1);   // SPI0CR1 ... SPI0SR
-  const uint32_t atd = uint32_t(r[xt_reg::ATDCTL2] << 6) & r[xt_reg::ATDSTAT0] & 0x80;  // ASCIE, SCF
+  xt_source_bytes b;
+  b.timer = bytes4(r, xt_reg::TIE);
+  b.spi = bytes4(r, xt_reg::SPI0CR1);
+  b.crg = bytes2(r, xt_reg::CRGFLG);
+  b.modulus = bytes2(r, xt_reg::MCCTL);
+  b.sci0 = bytes2(r, xt_reg::SCI0CR2);
+  b.sci1 = bytes2(r, xt_reg::SCI1CR2);
+  b.atd_control = r[xt_reg::ATDCTL2];
+  b.atd_status = r[xt_reg::ATDSTAT0];
+  return b;
+}
+
+bool same_bytes(const xt_source_bytes &a, const xt_source_bytes &b)
+{
+  return ((a.timer ^ b.timer) | (a.spi ^ b.spi) | (a.crg ^ b.crg) | (a.modulus ^ b.modulus) | (a.sci0 ^ b.sci0) |
+          (a.sci1 ^ b.sci1) | (a.atd_control ^ b.atd_control) | (a.atd_status ^ b.atd_status)) == 0;
+}
+
+// Whether any source is pending: the tests of pending_vector, each enable
+// against its flag, on the register bytes taken a pair or four at a time.
+bool any_pending(const xt_source_bytes &b)
+{
+  const uint32_t crg = b.crg, timer = b.timer, modulus = b.modulus, spi = b.spi;
+  const uint32_t atd = uint32_t(b.atd_control << 6) & b.atd_status & 0x80;  // ASCIE, SCF
   return ((crg & crg >> 8 & 0x90) | (timer & timer >> 16 & 0x80FF) | (modulus & modulus >> 8 & 0x80) |
-          (spi & spi >> 24 & 0xA0) | sci_pending_pair(bytes2(r, xt_reg::SCI0CR2)) |
-          sci_pending_pair(bytes2(r, xt_reg::SCI1CR2)) | atd) != 0;
+          (spi & spi >> 24 & 0xA0) | sci_pending_pair(b.sci0) | sci_pending_pair(b.sci1) | atd) != 0;
 }
 
 // The vector of the interrupt to take, 0 when none is pending.
@@ -116,6 +131,18 @@ uint16_t pending_vector(xt_boot_hw &hw)
   return choice.chosen();
 }
 
+// The bytes changed since the last look that found nothing: the full look.
+[[gnu::noinline]] int look_at_sources(xt_cpu &cpu)
+{
+  xt_boot_hw &hw = *cpu.peripherals;
+  const xt_source_bytes now = source_bytes(hw);
+  if (!any_pending(now)) {
+    hw.quiet_sources = now;
+    return resGO;
+  }
+  return cpu.take_interrupt();
+}
+
 }  // namespace
 
 // HPRIO: ignored while the I bit is clear, otherwise stored with bit 0 clear.
@@ -131,12 +158,16 @@ uint8_t xt_boot_hw::interrupts_write(unsigned offset, uint8_t value)
 // The entry costs no bus cycles.
 // The look for a pending source stays small, so that the call made after
 // nearly every instruction saves and restores little; the entry is out of
-// line.
+// line. Nothing is pending at most boundaries, and the firmware runs with I
+// clear, so the look runs after nearly every instruction: while the bytes
+// it reads are the ones of the last look that found nothing (however they
+// were stored), nothing is pending, as any_pending is a function of them
+// alone; only changed bytes are looked at in full.
 int xt_cpu::take_pending_interrupt()
 {
-  if (!peripherals || peripherals->model_fault || !any_pending(*peripherals))
+  if (!peripherals || peripherals->model_fault || same_bytes(source_bytes(*peripherals), peripherals->quiet_sources))
     return resGO;
-  return take_interrupt();
+  return look_at_sources(*this);
 }
 
 int xt_cpu::take_interrupt()

@@ -98,6 +98,20 @@ constexpr uint32_t all = ~0u;
 }  // namespace xt_window_work
 class cl_memory_cell;
 
+// The register bytes the interrupt look reads (each source's enables and
+// flags), as it loads them: neighbours together, the first in the low byte.
+struct xt_source_bytes
+{
+  uint32_t timer = 0;        // TIE, TSCR2, TFLG1, TFLG2
+  uint32_t spi = 0;          // SPI0CR1 ... SPI0SR
+  uint32_t crg = 0;          // CRGFLG, CRGINT
+  uint32_t modulus = 0;      // MCCTL, MCFLG
+  uint32_t sci0 = 0;         // SCI0CR2, SCI0SR1
+  uint32_t sci1 = 0;         // SCI1CR2, SCI1SR1
+  uint32_t atd_control = 0;  // ATDCTL2
+  uint32_t atd_status = 0;   // ATDSTAT0
+};
+
 constexpr uint8_t xt_tscr1_fast_clear = 0x10;  // TSCR1: TFFCA
 
 class xt_boot_hw : public cl_hw
@@ -384,6 +398,10 @@ public:
   uint32_t adc_conversions = 0;
   uint32_t irq_count = 0;
   uint16_t irq_vector = 0;        // vector of the last interrupt taken
+  // The bytes of the last interrupt look that found no source pending (all
+  // 0 at first, which leave none pending either): the same bytes again
+  // leave none pending again (interrupts.cc).
+  xt_source_bytes quiet_sources;
   uint32_t timer_edges = 0;       // input captures
   uint32_t timer_matches = 0;     // output-compare matches
   uint32_t cop_services = 0;
@@ -429,13 +447,18 @@ private:
   }
   // Every window: its modules in the order above (time_engine.cc).
   void advance_window_any(uint32_t n, uint32_t w);
-  // timer_prescale's arithmetic with its shift and mask taken once.
+  // timer_prescale's arithmetic with its shift and mask taken once. A count
+  // at or under the mask is its own remainder and makes no tick, so most
+  // instructions only store it.
   void advance_window_timer(uint32_t n)
   {
     const uint32_t count = timer.prescale_count + n;
+    if (count <= window_prescale_mask) [[likely]] {
+      timer.prescale_count = count;
+      return;
+    }
     timer.prescale_count = count & window_prescale_mask;
-    if (const uint32_t ticks = count >> window_prescale_shift)
-      set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + ticks));
+    set_reg16(xt_reg::TCNT, uint16_t(reg16(xt_reg::TCNT) + (count >> window_prescale_shift)));
   }
   void advance_window_rest(uint32_t n, uint32_t work);
   void check_register_cells();

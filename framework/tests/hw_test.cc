@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,101 @@ TEST_F(Elements, MixedPagesReadEachCellByItsOwnGuard)
   EXPECT_EQ(h.log, (std::vector<std::string>{ "mix.read" }));
   for (t_addr a : { guarded, other, hooked })
     h.detach_cell(rom->get_cell(a));
+}
+
+// A pair of neighbours in a page read cell by cell is the two reads in
+// order whatever their two guards say: each cell by its own guard.
+TEST_F(Elements, PairsOfAMixedPageFollowBothGuards)
+{
+  test_hw h("mix");
+  h.answer = 0x42;
+  uint32_t first = 0, second = 0;
+  cl_address_space *rom = uc.rom();
+  const t_addr guarded = 0x61, other = 0x62, hooked = 0x63;
+  rom->set(guarded, 0x11);
+  rom->set(other, 0x12);
+  h.register_cell(rom, guarded)->guard_hw_reads(&h, &first);
+  h.register_cell(rom, other)->guard_hw_reads(&h, &second);
+  h.register_cell(rom, hooked);
+  const struct
+  {
+    uint32_t first, second;
+    t_mem word;
+    size_t hook_reads;
+  } cases[] = { { 0, 0, 0x1112, 0 }, { 1, 0, 0x4212, 1 }, { 0, 1, 0x1142, 1 }, { 1, 1, 0x4242, 2 } };
+  for (const auto &c : cases) {
+    first = c.first;
+    second = c.second;
+    h.log.clear();
+    EXPECT_EQ(rom->read_pair(guarded, other), c.word) << c.first << c.second;
+    EXPECT_EQ(h.log.size(), c.hook_reads) << c.first << c.second;
+  }
+  for (t_addr a : { guarded, other, hooked })
+    h.detach_cell(rom->get_cell(a));
+}
+
+// An element whose read hook runs a given change first.
+struct changing_hw : test_hw
+{
+  using test_hw::test_hw;
+  uint32_t read(cl_memory_cell *cell) override
+  {
+    if (change)
+      change();
+    return test_hw::read(cell);
+  }
+  std::function<void()> change;
+};
+
+// Code reads of a page whose cells share a guard follow the guard on every
+// read, byte pairs too. A code read that passes the hook, whose hook
+// changes a cell of the page, leaves no copy of the page behind: the next
+// code read of that cell reads its new storage.
+TEST_F(Elements, CodeReadsFollowTheGuardAndWhatAHookChanges)
+{
+  auto *space = new cl_address_space("code", 0, 0x200, 8);
+  space->init();
+  uc.address_spaces->add_memory(space);
+  cl_memory_chip *chip = new_memory_chip("code_chip", 0x200, 8, 0);
+  uc.memchips->add_memory(chip);
+  auto *d = new cl_address_decoder(space, chip, 0, 0x1FF, 0);
+  space->get_decoders()->add(d);
+  d->activate(nullptr);
+  for (t_addr a = 0; a < 0x200; a++)
+    space->set(a, (a * 3 + 1) & 0xFF);
+  changing_hw h("code");
+  h.answer = 0x42;
+  uint32_t guard = 0;
+  for (t_addr a = 0x100; a < 0x200; a++)
+    h.register_cell(space, a)->guard_hw_reads(&h, &guard);
+
+  EXPECT_EQ(space->read_code(0x100), 0x01u);
+  EXPECT_EQ(space->read_code(0x102), 0x07u);
+  t_mem word = 0;
+  EXPECT_TRUE(space->code_pair(0x102, 0x103, word));
+  EXPECT_EQ(word, 0x070Au);
+  guard = 3;
+  EXPECT_EQ(space->read_code(0x102), 0x42u);
+  EXPECT_FALSE(space->code_pair(0x102, 0x103, word));
+  guard = 0;
+  EXPECT_EQ(space->read_code(0x102), 0x07u);
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "code.read" }));
+
+  chip->set(0x1F0, 0x99);
+  bool changed = false;
+  h.change = [&] {
+    if (changed)
+      return;
+    changed = true;
+    guard = 0;
+    space->decode_cell(0x105, chip, 0x1F0);
+  };
+  guard = 1;
+  EXPECT_EQ(space->read_code(0x101), 0x42u);
+  EXPECT_EQ(space->read_code(0x105), 0x99u);
+  EXPECT_EQ(space->read_code(0x104), 0x0Du);
+  for (t_addr a = 0x100; a < 0x200; a++)
+    h.detach_cell(space->get_cell(a));
 }
 
 // ------------------------------------------------------------ variables

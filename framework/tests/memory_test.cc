@@ -233,6 +233,74 @@ TEST(Memory, BytePairsAreTheTwoAccessesInOrder)
   EXPECT_EQ(m.uc.errors->count, errors + 1);
 }
 
+// The code stream's reads answer what read does, and its byte pairs what
+// two reads do where one look serves both (in a page, at its end, in the
+// short last page) and nothing otherwise (across pages, at the invalid
+// address, for addresses that are not neighbours). Every change between two
+// code reads is seen by the next: a write of a byte, an operator on a cell
+// of the page just read and its removal, a cell decoded elsewhere, a cell
+// undecoded; the invalid address is reported on every read. get by the
+// code copy is get, before and after each change.
+TEST(Memory, CodeReadsAreReadsAndSeeEveryChange)
+{
+  space_over_chip m("code", 0x180, 0x400);
+  m.decode(0, 0x17F, 0);
+  cl_address_space *s = m.space;
+  for (t_addr a = 0; a < 0x180; a++)
+    s->set(a, (a * 5 + 1) & 0xFF);
+  for (t_addr a : { 0x10u, 0x11u, 0xFFu, 0x100u, 0x17Fu, 0x10u })
+    EXPECT_EQ(s->read_code(a), s->read(a)) << a;
+  const struct
+  {
+    t_addr a, b;
+    bool one_look;
+  } pairs[] = { { 0x10, 0x11, true },   { 0xFE, 0xFF, true },   { 0xFF, 0x100, false }, { 0x17E, 0x17F, true },
+                { 0x17F, 0x180, false }, { 0x20, 0x22, false }, { 0x30, 0x30, false } };
+  for (const auto &p : pairs) {
+    s->read_code(p.a);
+    t_mem word = 0xDEAD;
+    EXPECT_EQ(s->code_pair(p.a, p.b, word), p.one_look) << p.a;
+    EXPECT_EQ(word, p.one_look ? (s->read(p.a) << 8 | s->read(p.b)) : 0xDEADu) << p.a;
+  }
+  const int errors = m.uc.errors->count;
+  s->read_code(0x180);
+  s->read_code(0x180);
+  EXPECT_EQ(m.uc.errors->count, errors + 2);
+
+  EXPECT_EQ(s->read_code(0x46), 0x5Fu);
+  s->write(0x46, 0x12);
+  EXPECT_EQ(s->read_code(0x46), 0x12u);
+
+  cl_memory_cell *c = s->get_cell(0x41);
+  auto *op = new counting_op(c);
+  c->append_operator(op);
+  EXPECT_EQ(s->get_code(0x41), 0x46u);
+  EXPECT_EQ(s->read_code(0x41), 0x46u);
+  EXPECT_EQ(op->reads, 1);
+  t_mem word = 0;
+  EXPECT_FALSE(s->code_pair(0x40, 0x41, word));
+  EXPECT_EQ(s->read_code(0x41), 0x46u);
+  EXPECT_EQ(op->reads, 2);
+  c->remove_operator(op);
+  delete op;
+  EXPECT_EQ(s->read_code(0x41), 0x46u);
+  EXPECT_TRUE(s->code_pair(0x40, 0x41, word));
+  EXPECT_EQ(word, 0x4146u);
+
+  m.chip->set(0x300, 0x99);
+  EXPECT_EQ(s->read_code(0x43), 0x50u);
+  s->decode_cell(0x42, m.chip, 0x300);
+  EXPECT_EQ(s->get_code(0x42), 0x99u);
+  EXPECT_EQ(s->read_code(0x42), 0x99u);
+  EXPECT_EQ(s->read_code(0x44), 0x55u);
+  s->undecode_cell(0x44);
+  EXPECT_EQ(s->get_code(0x44), s->get_cell(0x44)->get());
+  EXPECT_EQ(s->read_code(0x44), s->get_cell(0x44)->get());
+  for (t_addr a : { 0x10u, 0x42u, 0x45u, 0x100u, 0x17Fu })
+    EXPECT_EQ(s->get_code(a), s->get(a)) << a;
+  EXPECT_EQ(s->get_code(0x180), s->get(0x180));
+}
+
 TEST(Memory, RomSpaceOverALargerChip)
 {
   space_over_chip m("rom", 0x10000, 0x400000, -1);

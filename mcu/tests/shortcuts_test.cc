@@ -140,6 +140,42 @@ TEST_F(TimingTest, WindowEndsBeforeTheTimersNextMatch)
   EXPECT_EQ(run(3, true), one_by_one);
 }
 
+// Inside a window the prescaler counts up to its mask before TCNT ticks:
+// at every prescaler, with and without the PT1 train, cycles given in
+// instruction-sized pieces leave TCNT and the prescaler's count after every
+// piece where the cycles since the timer started put them, the tick at a
+// count of exactly one period included.
+TEST_F(TimingTest, WindowTicksTheCounterWhereTheCyclesPutIt)
+{
+  const uint32_t pieces[] = { 1, 3, 4, 2, 7, 16, 5, 1, 9, 32, 3 };
+  for (uint8_t prescaler = 0; prescaler < 8; prescaler++) {
+    for (bool train : { false, true }) {
+      SCOPED_TRACE(testing::Message() << "prescaler " << int(prescaler) << " train " << train);
+      uc->reset();
+      write_inside(xt_reg::COPCTL, 0x00);
+      write_inside(xt_reg::TSCR2, prescaler);
+      write_inside(xt_reg::TSCR1, 0x80);
+      if (train) {
+        hw->cfg_put(xt_cell::pt1_continuous, 1);
+        hw->cfg_put(xt_cell::pt1_run, 1);
+      }
+      const uint32_t period = 1u << prescaler;
+      uint64_t cycles = 0;
+      bool windowed = false;
+      for (int i = 0; i < 600; i++) {
+        const uint32_t n = pieces[i % std::size(pieces)];
+        windowed = windowed || hw->batch_room >= n;
+        hw->schedule_peripherals(n);
+        cycles += n;
+        ASSERT_EQ(hw->reg16(xt_reg::TCNT), uint16_t(cycles / period)) << "cycle " << cycles;
+        ASSERT_EQ(hw->timer.prescale_count, cycles % period) << "cycle " << cycles;
+      }
+      EXPECT_TRUE(windowed);
+      EXPECT_EQ(hw->window_work & xt_window_work::pt1, train ? xt_window_work::pt1 : 0u);
+    }
+  }
+}
+
 // Inside a window with fixtures the converter's and the serial interfaces'
 // countdowns only drop and the COP counts two ticks a cycle: at every
 // instruction boundary the fast path's state is the reference path's,
@@ -313,6 +349,74 @@ TEST_F(TimingTest, InterruptLookTakesTheVectorEachSourceGives)
   }
   EXPECT_GT(taken, 1000u);
   EXPECT_LT(taken, 3500u);
+}
+
+// A look that found nothing leaves its bytes as the ones to compare with:
+// for every source, an enable set before that look and its flag stored past
+// the hook after it (or the flag first and the enable after) make the next
+// look take the source's vector, as does a byte set back to a value seen
+// before.
+TEST_F(TimingTest, InterruptLookSeesEveryByteStoredSinceTheLastQuietLook)
+{
+  for (uint16_t v = 0xFFC0; v < 0xFFF2; v += 2)
+    put(v, { uint8_t(v >> 8), uint8_t(v & 0x7F) });
+  struct source
+  {
+    const char *name;
+    unsigned enable_register;
+    uint8_t enable;
+    unsigned flag_register;
+    uint8_t flag;
+    uint16_t vector;
+  };
+  std::vector<source> sources = {
+    { "RTI", xt_reg::CRGINT, 0x80, xt_reg::CRGFLG, 0x80, 0xFFF0 },
+    { "PLL lock", xt_reg::CRGINT, 0x10, xt_reg::CRGFLG, 0x10, 0xFFC6 },
+    { "timer overflow", xt_reg::TSCR2, 0x80, xt_reg::TFLG2, 0x80, 0xFFDE },
+    { "SPI transfer", xt_reg::SPI0CR1, 0x80, xt_reg::SPI0SR, 0x80, 0xFFD8 },
+    { "SPI transmit", xt_reg::SPI0CR1, 0x20, xt_reg::SPI0SR, 0x20, 0xFFD8 },
+    { "SCI0 receive", xt_reg::SCI0CR2, 0x20, xt_reg::SCI0SR1, 0x20, 0xFFD6 },
+    { "SCI0 overrun", xt_reg::SCI0CR2, 0x20, xt_reg::SCI0SR1, 0x08, 0xFFD6 },
+    { "SCI1 transmit", xt_reg::SCI1CR2, 0x80, xt_reg::SCI1SR1, 0x80, 0xFFD4 },
+    { "SCI1 idle", xt_reg::SCI1CR2, 0x10, xt_reg::SCI1SR1, 0x10, 0xFFD4 },
+    { "AD sequence", xt_reg::ATDCTL2, 0x02, xt_reg::ATDSTAT0, 0x80, 0xFFD2 },
+    { "modulus", xt_reg::MCCTL, 0x80, xt_reg::MCFLG, 0x80, 0xFFCA },
+  };
+  for (unsigned k = 0; k < 8; k++)
+    sources.push_back({ "timer channel", xt_reg::TIE, uint8_t(1u << k), xt_reg::TFLG1, uint8_t(1u << k),
+                        uint16_t(0xFFEE - 2 * k) });
+  auto look = [this] {
+    uc->PC = 0x1234;
+    uc->SP = 0x0F00;
+    uc->CC = 0x00;
+    EXPECT_EQ(uc->select_interrupt(), 0);
+    if (uc->PC == 0x1234)
+      return uint16_t(0);
+    EXPECT_EQ(uc->PC, uint32_t(hw->irq_vector & 0xFF7F));
+    return hw->irq_vector;
+  };
+  for (const source &s : sources) {
+    for (const bool enable_first : { true, false }) {
+      SCOPED_TRACE(testing::Message() << s.name << " " << std::hex << s.vector
+                                      << (enable_first ? " enable first" : " flag first"));
+      uc->reset();
+      hw->reg(s.flag_register) &= uint8_t(~s.flag);   // TDRE, TC and SPTEF are set by the reset
+      const unsigned first = enable_first ? s.enable_register : s.flag_register;
+      const unsigned second = enable_first ? s.flag_register : s.enable_register;
+      hw->reg(first) |= enable_first ? s.enable : s.flag;
+      EXPECT_EQ(look(), 0u);
+      EXPECT_EQ(look(), 0u);
+      hw->reg(second) |= enable_first ? s.flag : s.enable;
+      EXPECT_EQ(look(), s.vector);
+      // Cleared, looked at, set again: the bytes of two looks back.
+      const uint32_t taken = hw->irq_count;
+      hw->reg(second) &= uint8_t(~(enable_first ? s.flag : s.enable));
+      EXPECT_EQ(look(), 0u);
+      hw->reg(second) |= enable_first ? s.flag : s.enable;
+      EXPECT_EQ(look(), s.vector);
+      EXPECT_EQ(hw->irq_count, taken + 1);
+    }
+  }
 }
 
 }  // namespace
