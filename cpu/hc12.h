@@ -57,6 +57,14 @@ public:
     fetches++;
     return code;
   }
+  // fetch()'s work once the byte its read answers is known (a caller that
+  // had the read served without a hook): PC advances, one fetch counted.
+  [[gnu::always_inline]] t_mem fetched(t_mem code)
+  {
+    PC = (PC + 1) & PC_mask;
+    fetches++;
+    return code;
+  }
   // Begin and finish are final and inline: a loop that steps a controller
   // built on the core runs them without a call.
   void begin_instruction() final
@@ -247,13 +255,16 @@ public:
   // cycle code and the handler of the opcode (page 0x18 after the prefix, the
   // loop primitive for 0x04), and the report of a code not implemented.
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
-  // it cannot hit.
-  template <bool no_fetch_breaks = false> [[gnu::always_inline]] int run_step()
+  // it cannot hit; with the opcode's read done by the caller (read_done:
+  // first is the byte it answered, without a hook).
+  template <bool no_fetch_breaks = false, bool read_done = false>
+  [[gnu::always_inline]] int run_step(t_mem first = 0)
   {
+    static_assert(no_fetch_breaks || !read_done, "the fetch-break test comes before the fetch's read");
     instPC = PC;
     if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
-    t_mem code = fetch();
+    t_mem code = read_done ? fetched(first) : fetch();
     hc12_handler handler;
     if (code == 0x18) {
       code = fetch() & 0xFF;

@@ -590,14 +590,18 @@ public:
       return settled_loop<known_plain>(uc, f, n, res);
     return settled_loop<known_settings>(uc, f, n, res);
   }
-  template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts &f, uint64_t n, int &res)
+  // The facts by value and the answer in a local, so that they stay in
+  // registers across the steps.
+  template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
     uint64_t done = 0;
     bool go_on = true;
+    int r;
     do {
-      res = settled_step<known>(uc, f, go_on);
+      r = settled_step<known>(uc, facts, go_on);
       done++;
     } while (go_on && done < n);
+    res = r;
     return done;
   }
   // The parts of a settled step a core may give forms of its own (found by

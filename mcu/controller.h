@@ -72,7 +72,8 @@ public:
   // the number, which the next step finds after its instruction).
   template <class C> static bool settled_own(C *uc)
   {
-    return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag;
+    return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
+           uc->rom_space->get_start_address() == 0 && uc->rom_space->highest_valid_address() <= 0xFFFF;
   }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
@@ -160,10 +161,23 @@ template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int 
 {
   if (!settled && *model_fault_flag) [[unlikely]]
     return resHALT;
-  if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
-    return xt_refuse_banked_call(this);
-  in_instruction = true;
-  const int result = run_step<no_fetch_breaks>();
+  int result;
+  t_mem code;
+  // A settled step has no fetch-break test, so nothing runs between the
+  // banked-call test and the opcode's read: while the table serves that
+  // read (no hook, the byte get answers; PC within the 64 KB code space,
+  // see settled_own) the test looks at the byte the fetch then takes.
+  if (settled && rom_space->table_read(PC, code)) [[likely]] {
+    if (xt_is_banked_call_or_return(code)) [[unlikely]]
+      return xt_refuse_banked_call(this);
+    in_instruction = true;
+    result = run_step<true, true>(code);
+  } else {
+    if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
+      return xt_refuse_banked_call(this);
+    in_instruction = true;
+    result = run_step<no_fetch_breaks>();
+  }
   in_instruction = false;
   if (!settled && *model_fault_flag) [[unlikely]]
     return resHALT;

@@ -39,6 +39,7 @@ struct run_outcome
   uint64_t history_instructions;
   int errors_left;
   bool model_fault;
+  std::string out, err;   // what the run printed
 
   bool operator==(const run_outcome &) const = default;
 };
@@ -47,7 +48,8 @@ std::string describe(const run_outcome &o)
 {
   std::string s = "end " + std::to_string(int(o.end)) + " stop " + std::to_string(o.stop) + " instructions " +
                   std::to_string(o.instructions) + " cycles " + std::to_string(o.cycles) + " PC " +
-                  std::to_string(o.pc) + " history " + std::to_string(o.history.size()) + " tickers";
+                  std::to_string(o.pc) + " history " + std::to_string(o.history.size()) + " printed \"" + o.out +
+                  "\" \"" + o.err + "\" tickers";
   for (const auto &t : o.tickers)
     s += " " + std::to_string(t.first);
   return s;
@@ -56,7 +58,7 @@ std::string describe(const run_outcome &o)
 run_outcome outcome_of(cl_m68hc12 &uc, const hc12run_result &r)
 {
   run_outcome o{ r.end, r.stop, r.instructions, r.cycles, uint32_t(uc.PC), uc.acc.A, uc.acc.B, uc.IX, uc.IY,
-                 uc.SP, uc.CC, uc.inst_exec, uc.fetches, uc.reads, uc.writes, {}, {}, 0, uc.errors->count, false };
+                 uc.SP, uc.CC, uc.inst_exec, uc.fetches, uc.reads, uc.writes, {}, {}, 0, uc.errors->count, false, {}, {} };
   for (int i = 0; i < uc.counters->count; i++)
     if (cl_ticker *t = uc.ticker_at(i))
       o.tickers.push_back({ t->ticks, t->time });
@@ -114,6 +116,7 @@ struct settled_case
   uint64_t max;
   // Puts the program and what the case needs into the prepared controller.
   std::function<void(cl_m68hc12 &)> prepare;
+  std::vector<std::string> args = {};   // more of hc12run's arguments
 };
 
 // The case run once settled (a plain run) and once by the exact quiet step
@@ -126,6 +129,7 @@ run_outcome run(const settled_case &c, bool exact)
   std::vector<std::string> args = { "--pc", "0x4000" };
   if (c.da660)
     args.insert(args.begin(), { "--model", "da660" });
+  args.insert(args.end(), c.args.begin(), c.args.end());
   EXPECT_TRUE(hc12run_setup(*m.uc, args, options, error)) << error;
   c.prepare(*m.uc);
   hc12run_limits limits;
@@ -134,8 +138,13 @@ run_outcome run(const settled_case &c, bool exact)
     limits.until = true;
     limits.until_address = 0x10000;
   }
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const hc12run_result r = hc12run_execute(*m.uc, limits);
-  return outcome_of(*m.uc, r);
+  run_outcome o = outcome_of(*m.uc, r);
+  o.out = testing::internal::GetCapturedStdout();
+  o.err = testing::internal::GetCapturedStderr();
+  return o;
 }
 
 // NOPs from 0x4000 closed by a branch back.
@@ -213,6 +222,33 @@ const settled_case cases[] = {
       nop_loop(uc, 40);
       put(uc, 0x4011, { 0xFC, 0x00, 0x04 });   // LDD $0004
     } },
+  // A banked call in the flash window, whose opcode the step reads from the
+  // table: refused before it runs.
+  { "DA660: a banked call is refused", true, 5000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 40);
+      put(uc, 0x4013, { 0x4A, 0x50, 0x00, 0x01 });   // CALL $5000, page 1
+    } },
+  // An erase makes the upper flash block busy and the program jumps there
+  // from RAM: the opcode's read is the busy block's read, which faults.
+  { "DA660: a fetch from a busy flash block", true, 5000,
+    [](cl_m68hc12 &uc) {
+      for (t_addr a = 0xC000; a < 0xC010; a++)
+        put(uc, a, { 0xA7 });
+      const std::initializer_list<uint8_t> program = {
+        0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+        0x18, 0x0B, 0x49, 0x01, 0x00,   // MOVB #0x49, FCLKDIV
+        0xCC, 0x00, 0x00,               // LDD #0
+        0x7C, 0xC0, 0x00,               // STD $C000: the sector
+        0x18, 0x0B, 0x40, 0x01, 0x06,   // MOVB #0x40, FCMD: erase
+        0x18, 0x0B, 0x80, 0x01, 0x05,   // MOVB #0x80, FSTAT: start
+        0x06, 0xC0, 0x00 };             // JMP $C000
+      t_addr at = 0x0900;
+      for (uint8_t b : program)
+        uc.rom()->set(at++, b);
+      uc.PC = 0x0900;
+    },
+    { "--fixture", "34=1" } },
   // The timer's overflow interrupt with I clear: each entry moves the level
   // list, the handler clears the flag and returns.
   { "DA660: timer overflow interrupts", true, 200000,
