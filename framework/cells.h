@@ -94,7 +94,7 @@ void close_direct_views();
 inline void cell_changed()
 {
   cell_generation.fetch_add(1, std::memory_order_relaxed);
-  if (direct_views_open.load(std::memory_order_relaxed)) [[unlikely]]
+  if (direct_views_open.load(std::memory_order_acquire)) [[unlikely]]
     close_direct_views();
 }
 

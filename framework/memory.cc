@@ -241,7 +241,11 @@ cl_memory_chip *new_memory_chip(const char *aname, t_addr asize, int awidth, int
 
 // Every address space, newest first, and whether one of them may serve an
 // access inline (its table or its code page open): while none may, a change
-// of a cell has nothing to close.
+// of a cell has nothing to close. A table opens and every table closes
+// under the lock: the flag is never false while a table is open, for a
+// change in any thread (a thread that reads it false after its own table
+// opened sees that table closed by the close that cleared it). A code page
+// opens only while its table is open (take_code_page).
 // The lock is never destroyed: cells destroyed at exit still take it.
 namespace {
 std::mutex &spaces_lock_word()
@@ -257,9 +261,9 @@ std::atomic<bool> direct_views_open{ false };
 void close_direct_views()
 {
   std::lock_guard<std::mutex> hold(spaces_lock_word());
-  direct_views_open.store(false, std::memory_order_relaxed);
   for (cl_address_space *s = spaces; s; s = s->next_space)
     s->close_views();
+  direct_views_open.store(false, std::memory_order_release);
 }
 
 static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) == sizeof(cl_cell8) &&
@@ -361,7 +365,8 @@ void cl_address_space::refresh_page(t_addr i)
   const t_addr page = i >> direct_page_bits;
   if (pages[page].read_guard == &page_stale)
     look_at_page(page);
-  served_cells.store(size, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> hold(spaces_lock_word());
+  served_cells.store(size);
   direct_views_open.store(true, std::memory_order_relaxed);
 }
 
@@ -518,9 +523,16 @@ void cl_address_space::take_code_page(t_addr addr)
   const t_addr first = page << direct_page_bits;
   const t_addr span = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
   code = { start_address + first, p.read_guard, p.get_base - start_address };
-  code_span.store(span, std::memory_order_relaxed);
-  code_pair_span.store(span - 1, std::memory_order_relaxed);
-  direct_views_open.store(true, std::memory_order_relaxed);
+  code_span.store(span);
+  code_pair_span.store(span - 1);
+  // A close (another thread's) between the test above and the stores: the
+  // table is closed then, and so is the page again. Sequentially consistent
+  // with the close's stores: either this test sees the table closed or the
+  // close's stores come after the page's.
+  if (served_cells.load() != size) {
+    code_span.store(0);
+    code_pair_span.store(0);
+  }
 }
 
 t_mem cl_address_space::read_refreshed(t_addr i)

@@ -230,21 +230,6 @@ public:
     return read_slow(addr);
   }
   t_mem read_skip(t_addr addr, int hw_kind) override;
-  // The byte read(addr) answers while the table serves that read (no hook
-  // runs, so the read changes nothing and answers what get does); false
-  // otherwise.
-  [[gnu::always_inline]] bool table_read(t_addr addr, t_mem &byte) const
-  {
-    const t_addr i = addr - start_address;
-    if (i < size && pages_generation == cell_generation.load(std::memory_order_relaxed)) [[likely]] {
-      const direct_page &p = pages[i >> direct_page_bits];
-      if (!*p.read_guard) [[likely]] {
-        byte = *reinterpret_cast<const uint8_t *>(p.read_base + i);
-        return true;
-      }
-    }
-    return false;
-  }
   // A page of cells that all keep their byte in one run of storage gets it
   // from there, whatever operators they have: the cell's get.
   [[gnu::always_inline]] t_mem get(t_addr addr) override
@@ -505,14 +490,16 @@ private:
   // (under that thread's lock).
   std::atomic<t_addr> served_cells{ 0 };
   t_addr served() const { return served_cells.load(std::memory_order_relaxed); }
-  // Every space, for close_direct_views.
+  // Every space, for close_direct_views, under its lock.
   cl_address_space *next_space = nullptr;
   cl_address_space *previous_space = nullptr;
+  // Sequentially consistent, as take_code_page's store and test of the
+  // table against them.
   void close_views()
   {
-    served_cells.store(0, std::memory_order_relaxed);
-    code_span.store(0, std::memory_order_relaxed);
-    code_pair_span.store(0, std::memory_order_relaxed);
+    served_cells.store(0);
+    code_span.store(0);
+    code_pair_span.store(0);
   }
   friend void close_direct_views();
 

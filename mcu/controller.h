@@ -91,7 +91,7 @@ public:
   // interrupt sources nor the ticking elements.
   template <class C> static bool settled_plain(C *) { return true; }
   template <int known, class C>
-  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
+  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &, bool &go_on)
   {
     if (uc->interrupts_held()) [[likely]]
       return resGO;
@@ -167,13 +167,14 @@ template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int 
   // banked-call test and the opcode's read: while the table serves that
   // read (no hook, the byte get answers; PC within the 64 KB code space,
   // see settled_own) the test looks at the byte the fetch then takes.
-  if (settled && rom_space->table_read(PC, code)) [[likely]] {
+  if (settled && rom_space->table_byte(PC, code)) [[likely]] {
     if (xt_is_banked_call_or_return(code)) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;
     result = run_step<true, true>(code);
   } else {
-    if (xt_is_banked_call_or_return(rom_space->get(PC & 0xFFFF))) [[unlikely]]
+    // get by the code stream's page copy: get's answer (framework/memory.h).
+    if (xt_is_banked_call_or_return(rom_space->get_code(PC & 0xFFFF))) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;
     result = run_step<no_fetch_breaks>();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "framework/app_base.h"
 #include "framework/commander_base.h"
 #include "framework/decoders.h"
@@ -299,6 +301,28 @@ TEST(Memory, CodeReadsAreReadsAndSeeEveryChange)
   for (t_addr a : { 0x10u, 0x42u, 0x45u, 0x100u, 0x17Fu })
     EXPECT_EQ(s->get_code(a), s->get(a)) << a;
   EXPECT_EQ(s->get_code(0x180), s->get(0x180));
+}
+
+// A change made by another thread (handed over as under a lock) closes the
+// tables and code pages this thread opened: its next accesses see it.
+TEST(Memory, AChangeMadeInAnotherThreadIsSeenByTheNextAccess)
+{
+  space_over_chip m("code", 0x100, 0x400);
+  m.decode(0, 0xFF, 0);
+  cl_address_space *s = m.space;
+  s->set(0x10, 0x21);
+  s->set(0x11, 0x22);
+  m.chip->set(0x300, 0x99);
+  EXPECT_EQ(s->read_code(0x10), 0x21u);
+  EXPECT_EQ(s->read(0x11), 0x22u);
+  t_mem word = 0;
+  EXPECT_TRUE(s->table_pair(0x10, 0x11, word));
+  std::thread other([&] { s->decode_cell(0x10, m.chip, 0x300); });
+  other.join();
+  EXPECT_EQ(s->read_code(0x10), 0x99u);
+  EXPECT_EQ(s->read(0x10), 0x99u);
+  EXPECT_EQ(s->read_pair(0x10, 0x11), 0x9922u);
+  EXPECT_EQ(s->get_code(0x10), 0x99u);
 }
 
 TEST(Memory, RomSpaceOverALargerChip)

@@ -253,6 +253,36 @@ TEST_F(Da660Test, FetchesFromTheFlashWindowKeepBreakpointsAndTheBusyFault)
   EXPECT_TRUE(hw->model_fault);
 }
 
+// The banked-call test before each instruction reads the byte at PC by the
+// code stream's page copy: a CALL stored into the page the previous
+// instructions ran from (a store changes no cell) is refused, as is one in
+// a page the copy does not hold.
+TEST_F(Da660Test, ABankedCallStoredIntoTheRunningPageIsRefused)
+{
+  const struct
+  {
+    t_addr call;
+    const char *line;
+  } cases[] = { { 0x4003, "DA660 unsupported banked CALL/RTC at 4003\n" },
+                { 0x4100, "DA660 unsupported banked CALL/RTC at 4100\n" } };
+  for (const auto &c : cases) {
+    uc->reset();
+    for (t_addr a = 0x4000; a <= 0x4100; a++)
+      rom->set(a, 0xA7);   // NOP
+    uc->PC = c.call - 3;
+    output o = capture([&] {
+      EXPECT_EQ(uc->do_instruction(), resGO);
+      EXPECT_EQ(uc->do_instruction(), resGO);
+      rom->set(c.call, 0x4A);
+      EXPECT_EQ(uc->do_instruction(), resGO);
+      EXPECT_EQ(uc->do_instruction(), resHALT);
+    });
+    EXPECT_EQ(o.err, c.line);
+    EXPECT_EQ(uc->PC, c.call);
+    EXPECT_TRUE(hw->model_fault);
+  }
+}
+
 // Reads of the window served from the image while their block is quiet
 // still see what changes after them: a read breakpoint set on a window
 // cell, its block becoming busy, and the refusal of a CPU write.
