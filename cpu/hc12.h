@@ -95,6 +95,13 @@ public:
   // own type (finish_on), so that the tick is called directly.
   [[gnu::always_inline]] int finish_instruction() override { return finish_on(this); }
   [[gnu::always_inline]] void finish_instruction_fast() override { finish_fast_on(this); }
+  // The window of the running instruction (framework/memory.h,
+  // code_window): taken with its opcode, nonzero when the code copy served
+  // all the bytes an instruction can have from there. Its handler's look
+  // ahead (cpu/hc12_operands.h) loads its bytes from it: from the opcode's
+  // read to that look nothing runs that could change a cell or a guard.
+  uintptr_t code_window = 0;
+  static_assert(6 <= cl_address_space::code_window_bytes, "a window holds the longest instruction");
   // The cycles ticked, then the framework's finish on C.
   template <class C> [[gnu::always_inline]] static int finish_on(C *uc)
   {
@@ -257,14 +264,18 @@ public:
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
   // it cannot hit; with the opcode's read done by the caller (read_done:
   // first is the byte it answered, without a hook).
+  // read_done: the caller read the opcode (first) and its window.
   template <bool no_fetch_breaks = false, bool read_done = false>
-  [[gnu::always_inline]] int run_step(t_mem first = 0)
+  [[gnu::always_inline]] int run_step(t_mem first = 0, uintptr_t window = 0)
   {
     static_assert(no_fetch_breaks || !read_done, "the fetch-break test comes before the fetch's read");
     instPC = PC;
     if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
-    t_mem code = read_done ? fetched(first) : fetch();
+    if (!read_done)
+      first = rom_space->read_code_window(PC, window);
+    code_window = window;
+    t_mem code = fetched(first);
     hc12_handler handler;
     if (code == 0x18) {
       code = fetch() & 0xFF;

@@ -197,15 +197,21 @@ template <bool from_stream>
 // fetches then pass the cells). The same holds for the data reads looked at
 // through the table (table_byte, table_pair): a served read changes
 // nothing.
+// The instruction's own bytes come from its code window while it has one
+// (cl_m68hc12::code_window: those are the table's loads, no page looked
+// up): the look ahead is the first thing a handler does.
 struct hc12_ahead
 {
   t_addr pc;
   uint32_t count = 0;
+  uintptr_t window;
 
-  explicit hc12_ahead(const cl_m68hc12 *uc) : pc(uc->PC) {}
+  explicit hc12_ahead(const cl_m68hc12 *uc) : pc(uc->PC), window(uc->code_window) {}
   [[gnu::always_inline]] bool byte(cl_m68hc12 *uc, t_mem &b)
   {
-    if (!uc->rom_space->table_byte(pc, b)) [[unlikely]]
+    if (window) [[likely]]
+      b = *reinterpret_cast<const uint8_t *>(window + pc);
+    else if (!uc->rom_space->table_byte(pc, b)) [[unlikely]]
       return false;
     pc = (pc + 1) & uc->PC_mask;
     count++;
@@ -215,7 +221,10 @@ struct hc12_ahead
   [[gnu::always_inline]] bool word(cl_m68hc12 *uc, t_mem &w)
   {
     const t_addr second = (pc + 1) & uc->PC_mask;
-    if (!uc->rom_space->table_pair(pc, second, w)) [[unlikely]]
+    if (window) [[likely]] {
+      const uint8_t *bytes = reinterpret_cast<const uint8_t *>(window + pc);
+      w = t_mem(bytes[0]) << 8 | bytes[1];
+    } else if (!uc->rom_space->table_pair(pc, second, w)) [[unlikely]]
       return false;
     pc = (second + 1) & uc->PC_mask;
     count += 2;

@@ -525,6 +525,7 @@ void cl_address_space::take_code_page(t_addr addr)
   code = { start_address + first, p.read_guard, p.get_base - start_address };
   code_span.store(span);
   code_pair_span.store(span - 1);
+  code_window_span.store(span >= code_window_bytes ? span - (code_window_bytes - 1) : 0);
   // A close (another thread's) between the test above and the stores: the
   // table is closed then, and so is the page again. Sequentially consistent
   // with the close's stores: either this test sees the table closed or the
@@ -532,6 +533,7 @@ void cl_address_space::take_code_page(t_addr addr)
   if (served_cells.load() != size) {
     code_span.store(0);
     code_pair_span.store(0);
+    code_window_span.store(0);
   }
 }
 

@@ -332,6 +332,30 @@ public:
       return *reinterpret_cast<const uint8_t *>(code.base + addr);
     return read_code_slow(addr);
   }
+  // The first byte of an instruction (at most code_window_bytes long)
+  // while the code copy holds all its bytes and its guard is 0: read_code's
+  // load, and the instruction's window, the base whose window + a is the
+  // byte read_code would load at each a of them, as long as nothing changes
+  // a cell or the guard. False (byte and window untouched) otherwise.
+  static constexpr t_addr code_window_bytes = 8;
+  [[gnu::always_inline]] bool code_window(t_addr addr, t_mem &byte, uintptr_t &window) const
+  {
+    if (addr - code.first < code_window_span.load(std::memory_order_relaxed) && !*code.guard) [[likely]] {
+      window = code.base;
+      byte = *reinterpret_cast<const uint8_t *>(code.base + addr);
+      return true;
+    }
+    return false;
+  }
+  // read_code with the window of code_window, 0 where that has none.
+  [[gnu::always_inline]] t_mem read_code_window(t_addr addr, uintptr_t &window)
+  {
+    t_mem byte;
+    if (code_window(addr, byte, window)) [[likely]]
+      return byte;
+    window = 0;
+    return read_code(addr);
+  }
   // get while the code copy is open and holds the address: the stored
   // byte, which is what get answers for the cells of a page the table
   // serves as a whole (one run of byte cells); get itself otherwise.
@@ -471,7 +495,8 @@ private:
 
   // The copy read_code serves from: the page's first address, the storage
   // as base + address, the page's guard; its cell count (code_pair_span one
-  // less: the first addresses of a pair), 0 while closed.
+  // less: the first addresses of a pair; code_window_span the first
+  // addresses of a window, 0 for a page shorter than one), 0 while closed.
   struct code_page
   {
     t_addr first;
@@ -481,6 +506,7 @@ private:
   code_page code;
   std::atomic<t_addr> code_span{ 0 };
   std::atomic<t_addr> code_pair_span{ 0 };
+  std::atomic<t_addr> code_window_span{ 0 };
   [[gnu::noinline]] t_mem read_code_slow(t_addr addr);
   void take_code_page(t_addr addr);
 
@@ -500,6 +526,7 @@ private:
     served_cells.store(0);
     code_span.store(0);
     code_pair_span.store(0);
+    code_window_span.store(0);
   }
   friend void close_direct_views();
 

@@ -167,11 +167,12 @@ template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int 
   // banked-call test and the opcode's read: while the table serves that
   // read (no hook, the byte get answers; PC within the 64 KB code space,
   // see settled_own) the test looks at the byte the fetch then takes.
-  if (settled && rom_space->table_byte(PC, code)) [[likely]] {
+  uintptr_t window;
+  if (settled && rom_space->code_window(PC, code, window)) [[likely]] {
     if (xt_is_banked_call_or_return(code)) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;
-    result = run_step<true, true>(code);
+    result = run_step<true, true>(code, window);
   } else {
     // get by the code stream's page copy: get's answer (framework/memory.h).
     if (xt_is_banked_call_or_return(rom_space->get_code(PC & 0xFFFF))) [[unlikely]]

@@ -325,6 +325,57 @@ TEST(Memory, AChangeMadeInAnotherThreadIsSeenByTheNextAccess)
   EXPECT_EQ(s->get_code(0x10), 0x99u);
 }
 
+// An instruction's window: from the code copy, only where the copy's page
+// holds all code_window_bytes from the opcode (at a page's end, in the
+// short last page, in a page that is not the copy's: none), each byte what
+// read answers; a change of a cell closes it until the next code read takes
+// the page again, and a page the table does not serve as a whole has none.
+TEST(Memory, CodeWindowsHoldAWholeInstructionOfTheCopysPage)
+{
+  space_over_chip m("code", 0x180, 0x400);
+  m.decode(0, 0x17F, 0);
+  cl_address_space *s = m.space;
+  for (t_addr a = 0; a < 0x180; a++)
+    s->set(a, (a * 3 + 7) & 0xFF);
+  constexpr t_addr n = cl_address_space::code_window_bytes;
+  const struct
+  {
+    t_addr taken, at;
+    bool window;
+  } cases[] = { { 0x10, 0x00, true },        { 0x10, 0x100 - n, true }, { 0x10, 0x101 - n, false },
+                { 0x10, 0xFF, false },       { 0x10, 0x100, false },    { 0x100, 0x180 - n, true },
+                { 0x100, 0x181 - n, false }, { 0x100, 0x10, false } };
+  for (const auto &c : cases) {
+    s->read_code(c.taken);
+    t_mem byte = 0xDEAD;
+    uintptr_t window = 1;
+    EXPECT_EQ(s->code_window(c.at, byte, window), c.window) << c.at;
+    if (!c.window) {
+      EXPECT_EQ(byte, 0xDEADu) << c.at;
+      continue;
+    }
+    EXPECT_EQ(byte, s->read(c.at)) << c.at;
+    for (t_addr a = c.at; a < c.at + n; a++)
+      EXPECT_EQ(*reinterpret_cast<const uint8_t *>(window + a), s->read(a)) << a;
+  }
+
+  t_mem byte;
+  uintptr_t window;
+  s->read_code(0x20);
+  cl_memory_cell *c = s->get_cell(0x30);
+  auto *op = new counting_op(c);
+  c->append_operator(op);
+  EXPECT_FALSE(s->code_window(0x20, byte, window));
+  s->read_code(0x20);
+  EXPECT_FALSE(s->code_window(0x20, byte, window));
+  c->remove_operator(op);
+  delete op;
+  EXPECT_FALSE(s->code_window(0x20, byte, window));
+  s->read_code(0x20);
+  EXPECT_TRUE(s->code_window(0x20, byte, window));
+  EXPECT_EQ(byte, s->read(0x20));
+}
+
 TEST(Memory, RomSpaceOverALargerChip)
 {
   space_over_chip m("rom", 0x10000, 0x400000, -1);

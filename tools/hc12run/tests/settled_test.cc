@@ -5,6 +5,7 @@
 // takes ends the same in every observable.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -275,6 +276,62 @@ TEST(Hc12runSettled, EndsAsTheExactStepDoes)
     EXPECT_GT(exact.instructions, 0u);
   }
   EXPECT_GT(error_source::recorded, 0);
+}
+
+// An instruction at the end of the quiet flash block whose last byte is the
+// first of the busy one: each run reads its opcode where the code stream's
+// page copy holds the bytes before it, and faults on the byte in the busy
+// block (the instruction's bytes past the copy's page are read each by
+// itself), as the exact step does.
+TEST(Hc12runSettled, AnInstructionReachingIntoABusyBlockFaultsOnItsByteThere)
+{
+  const struct
+  {
+    const char *name;
+    t_addr at;
+    std::vector<uint8_t> bytes;
+  } instructions[] = {
+    { "LDAA #", 0x7FFF, { 0x86, 0x12 } },
+    { "LDD #", 0x7FFE, { 0xCC, 0x12, 0x34 } },
+    { "LEAX n,X", 0x7FFD, { 0x1A, 0xE2, 0x12, 0x34 } },
+    { "JMP", 0x7FFE, { 0x06, 0x7F, 0x00 } },
+    { "MOVB #, ext", 0x7FFE, { 0x18, 0x0B, 0x55, 0x09, 0x80 } },
+    { "BRA", 0x7FFF, { 0x20, 0xFE } },
+  };
+  for (const auto &i : instructions) {
+    SCOPED_TRACE(i.name);
+    const settled_case c = { i.name, true, 5000,
+                             [&i](cl_m68hc12 &uc) {
+                               for (xt_flash_block_state &b : static_cast<xt_cpu &>(uc).peripherals->flash)
+                                 b.fprot = 0xFF;   // nothing protected
+                               for (t_addr a = 0x7F00; a < i.at; a++)
+                                 put(uc, a, { 0xA7 });
+                               t_addr at = i.at;
+                               for (uint8_t b : i.bytes)
+                                 put(uc, at++, { b });
+                               const std::initializer_list<uint8_t> program = {
+                                 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                                 0x18, 0x0B, 0x49, 0x01, 0x00,   // MOVB #0x49, FCLKDIV
+                                 0xCC, 0x00, 0x00,               // LDD #0
+                                 0x7C, 0xC0, 0x00,               // STD $C000: the sector
+                                 0x18, 0x0B, 0x40, 0x01, 0x06,   // MOVB #0x40, FCMD: erase
+                                 0x18, 0x0B, 0x80, 0x01, 0x05,   // MOVB #0x80, FSTAT: start
+                                 0x06, 0x7F, 0x00 };             // JMP $7F00
+                               t_addr ram = 0x0900;
+                               for (uint8_t b : program)
+                                 uc.rom()->set(ram++, b);
+                               uc.PC = 0x0900;
+                             },
+                             { "--fixture", "34=1" } };
+    const run_outcome settled = run(c, false);
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    char line[100];
+    snprintf(line, sizeof line, "DA660 unmodelled read from busy flash bank at register 8000, instruction %04x\n",
+             unsigned(i.at));
+    EXPECT_NE(settled.err.find(line), std::string::npos) << settled.err;
+    EXPECT_TRUE(settled.model_fault);
+  }
 }
 
 }  // namespace
