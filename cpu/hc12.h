@@ -264,30 +264,13 @@ public:
     instPC = PC;
     if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
-    t_mem code = read_done ? fetched(first) : fetch();
-    hc12_handler handler;
-    if (code == 0x18) {
-      code = fetch() & 0xFF;
-      cycle_code = hc12_cycles18[code];
-      handler = page18_handlers[code];
-    } else if (code == 0x04) {
-      return loop_primitive(fetch());
-    } else {
-      code &= 0xFF;
-      cycle_code = hc12_cycles[code];
-      handler = page0_handlers[code];
-    }
-    if (!handler)
-      return resINV_INST;
-    const int r = handler(this, code);
-    // One test on the common path: the step's own tests of the answer
-    // (the invalid instruction's PC put back) see it is 0 without another.
-    if (r != resGO) [[unlikely]] {
-      if (r == resNOT_DONE)
-        report_unknown_code(rom_space->get(instPC));
-      return r;
-    }
-    return resGO;
+    const t_mem code = read_done ? fetched(first) : fetch();
+    // One test for both prefixes: their cycle codes are marked.
+    const int32_t cycles = hc12_step_cycles[code & 0xFF];
+    if (cycles < 0) [[unlikely]]
+      return run_marked(code);
+    cycle_code = cycles;
+    return run_handler(page0_handlers[code & 0xFF], code & 0xFF);
   }
 
   // The instruction's cycle count from its cycle code and the cycle class.
@@ -329,6 +312,36 @@ public:
   cl_hc12_cpu *page_registers = nullptr;
 
 private:
+  // A byte whose step cycle code is below 0: a prefix, or a byte given a
+  // negative code, which decodes as any other.
+  [[gnu::always_inline]] int run_marked(t_mem code)
+  {
+    if (code == 0x18) {
+      code = fetch() & 0xFF;
+      cycle_code = hc12_cycles18[code];
+      return run_handler(page18_handlers[code], code);
+    }
+    if (code == 0x04)
+      return loop_primitive(fetch());
+    code &= 0xFF;
+    cycle_code = hc12_cycles[code];
+    return run_handler(page0_handlers[code], code);
+  }
+  // The handler's answer; a code not implemented reported once. Every slot
+  // of both tables holds a handler: the wrapper's init, which the
+  // constructor runs, fills them with the pages' defaults first.
+  [[gnu::always_inline]] int run_handler(hc12_handler handler, t_mem code)
+  {
+    const int r = handler(this, code);
+    // One test on the common path: the step's own tests of the answer
+    // (the invalid instruction's PC put back) see it is 0 without another.
+    if (r != resGO) [[unlikely]] {
+      if (r == resNOT_DONE)
+        report_unknown_code(rom_space->get(instPC));
+      return r;
+    }
+    return resGO;
+  }
   void begin_fields()
   {
     cycle_code = 0;
