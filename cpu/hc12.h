@@ -78,9 +78,10 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
+  // The framework's step calls it after setting instPC to PC.
   template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()
   {
-    return run_step<no_fetch_breaks>();
+    return run_step<no_fetch_breaks, false, true>();
   }
   // Final, so that the steps below record inline.
   void record_pc() final { record_pc_inline(); }
@@ -256,12 +257,14 @@ public:
   // loop primitive for 0x04), and the report of a code not implemented.
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
   // it cannot hit; with the opcode's read done by the caller (read_done:
-  // first is the byte it answered, without a hook).
-  template <bool no_fetch_breaks = false, bool read_done = false>
+  // first is the byte it answered, without a hook); without the start
+  // address for a caller that set instPC to PC (start_noted).
+  template <bool no_fetch_breaks = false, bool read_done = false, bool start_noted = false>
   [[gnu::always_inline]] int run_step(t_mem first = 0)
   {
     static_assert(no_fetch_breaks || !read_done, "the fetch-break test comes before the fetch's read");
-    instPC = PC;
+    if (!start_noted)
+      instPC = PC;
     if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
     const t_mem code = read_done ? fetched(first) : fetch();

@@ -214,6 +214,24 @@ TEST_F(Hc12CoreTest, NotImplementedIsReportedOnceAndPassedOn)
   uc.finish_instruction();
 }
 
+// run_instruction called on its own notes the instruction's start, which
+// the framework's step sets itself before its quiet form: the error of a
+// code not implemented carries that start, not the one before it.
+TEST_F(Hc12CoreTest, RunInstructionAloneNotesTheStart)
+{
+  uc.wrapper()->page0[0x86] = [](cl_m68hc12 *, t_mem) { return int(resNOT_DONE); };
+  put(0x2000, { 0x86, 0x12 });
+  uc.PC = 0x2000;
+  uc.instPC = 0x1234;
+  uc.begin_instruction();
+  EXPECT_EQ(uc.run_instruction(), resNOT_DONE);
+  EXPECT_EQ(uc.instPC, 0x2000u);
+  ASSERT_EQ(uc.errors->count, 1);
+  EXPECT_EQ(static_cast<cl_error *>(uc.errors->at(0))->instruction_address, 0x2000u);
+  uc.errors->free_all();
+  uc.finish_instruction();
+}
+
 // Whatever a handler answers comes back from the step unchanged, the cycles
 // of its code ticked: an invalid instruction puts PC back, a code not
 // implemented is reported once, any other stop code passes with PC after the
