@@ -295,7 +295,8 @@ public:
   int extra_cycles = 0;
   int cycle_class = 0;
   // Set by an ANDCC that clears I: no interrupt before the next instruction.
-  uint8_t interrupt_hold_off = 0;
+  // As wide as the class beside it: the four resets combine.
+  int interrupt_hold_off = 0;
   // Progress of the step-wise fuzzy rule evaluation and its pending rule
   // byte; reset clears the state.
   uint8_t fuzzy_state = 0;
@@ -345,13 +346,14 @@ private:
     }
     return resGO;
   }
+  // index_cell (of the M6800 base) is &cell_IX for good: nothing stores
+  // another cell, so the step leaves it.
   void begin_fields()
   {
     cycle_code = 0;
     extra_cycles = 0;
     cycle_class = 0;
     interrupt_hold_off = 0;
-    index_cell = &cell_IX;
   }
   // The decoded count of the cycle code, then the extra cycles of a taken
   // branch; the tick adds both to the instruction's cycle total. Both are
