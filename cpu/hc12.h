@@ -78,9 +78,10 @@ public:
     begin_fields();
   }
   int run_instruction() override { return run_step(); }
+  // The framework's step calls it after setting instPC to PC.
   template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()
   {
-    return run_step<no_fetch_breaks>();
+    return run_step<no_fetch_breaks, false, true>();
   }
   // Final, so that the steps below record inline.
   void record_pc() final { record_pc_inline(); }
@@ -263,42 +264,27 @@ public:
   // loop primitive for 0x04), and the report of a code not implemented.
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
   // it cannot hit; with the opcode's read done by the caller (read_done:
-  // first is the byte it answered, without a hook).
-  // read_done: the caller read the opcode (first) and its window.
-  template <bool no_fetch_breaks = false, bool read_done = false>
+  // first is the byte it answered, without a hook, and window its code
+  // window); without the start address for a caller that set instPC to PC
+  // (start_noted).
+  template <bool no_fetch_breaks = false, bool read_done = false, bool start_noted = false>
   [[gnu::always_inline]] int run_step(t_mem first = 0, uintptr_t window = 0)
   {
     static_assert(no_fetch_breaks || !read_done, "the fetch-break test comes before the fetch's read");
-    instPC = PC;
+    if (!start_noted)
+      instPC = PC;
     if (!no_fetch_breaks && fetch_break_hit())
       return resBREAKPOINT;
     if (!read_done)
       first = rom_space->read_code_window(PC, window);
     code_window = window;
-    t_mem code = fetched(first);
-    hc12_handler handler;
-    if (code == 0x18) {
-      code = fetch() & 0xFF;
-      cycle_code = hc12_cycles18[code];
-      handler = page18_handlers[code];
-    } else if (code == 0x04) {
-      return loop_primitive(fetch());
-    } else {
-      code &= 0xFF;
-      cycle_code = hc12_cycles[code];
-      handler = page0_handlers[code];
-    }
-    if (!handler)
-      return resINV_INST;
-    const int r = handler(this, code);
-    // One test on the common path: the step's own tests of the answer
-    // (the invalid instruction's PC put back) see it is 0 without another.
-    if (r != resGO) [[unlikely]] {
-      if (r == resNOT_DONE)
-        report_unknown_code(rom_space->get(instPC));
-      return r;
-    }
-    return resGO;
+    const t_mem code = fetched(first);
+    // One test for both prefixes: their cycle codes are marked.
+    const int32_t cycles = hc12_step_cycles[code & 0xFF];
+    if (cycles < 0) [[unlikely]]
+      return run_marked(code);
+    cycle_code = cycles;
+    return run_handler(page0_handlers[code & 0xFF], code & 0xFF);
   }
 
   // The instruction's cycle count from its cycle code and the cycle class.
@@ -320,7 +306,8 @@ public:
   int extra_cycles = 0;
   int cycle_class = 0;
   // Set by an ANDCC that clears I: no interrupt before the next instruction.
-  uint8_t interrupt_hold_off = 0;
+  // As wide as the class beside it: the four resets combine.
+  int interrupt_hold_off = 0;
   // Progress of the step-wise fuzzy rule evaluation and its pending rule
   // byte; reset clears the state.
   uint8_t fuzzy_state = 0;
@@ -340,13 +327,44 @@ public:
   cl_hc12_cpu *page_registers = nullptr;
 
 private:
+  // A byte whose step cycle code is below 0: a prefix, or a byte given a
+  // negative code, which decodes as any other.
+  [[gnu::always_inline]] int run_marked(t_mem code)
+  {
+    if (code == 0x18) {
+      code = fetch() & 0xFF;
+      cycle_code = hc12_cycles18[code];
+      return run_handler(page18_handlers[code], code);
+    }
+    if (code == 0x04)
+      return loop_primitive(fetch());
+    code &= 0xFF;
+    cycle_code = hc12_cycles[code];
+    return run_handler(page0_handlers[code], code);
+  }
+  // The handler's answer; a code not implemented reported once. Every slot
+  // of both tables holds a handler: the wrapper's init, which the
+  // constructor runs, fills them with the pages' defaults first.
+  [[gnu::always_inline]] int run_handler(hc12_handler handler, t_mem code)
+  {
+    const int r = handler(this, code);
+    // One test on the common path: the step's own tests of the answer
+    // (the invalid instruction's PC put back) see it is 0 without another.
+    if (r != resGO) [[unlikely]] {
+      if (r == resNOT_DONE)
+        report_unknown_code(rom_space->get(instPC));
+      return r;
+    }
+    return resGO;
+  }
+  // index_cell (of the M6800 base) is &cell_IX for good: nothing stores
+  // another cell, so the step leaves it.
   void begin_fields()
   {
     cycle_code = 0;
     extra_cycles = 0;
     cycle_class = 0;
     interrupt_hold_off = 0;
-    index_cell = &cell_IX;
   }
   // The decoded count of the cycle code, then the extra cycles of a taken
   // branch; the tick adds both to the instruction's cycle total. Both are

@@ -4,6 +4,13 @@ dis_row hc12_dis_rows[hc12_rows_per_page];
 dis_row hc12_dis_rows18[hc12_rows_per_page];
 int32_t hc12_cycles[256];
 int32_t hc12_cycles18[256];
+constinit std::array<int32_t, 256> hc12_step_cycles = [] {
+  std::array<int32_t, 256> cycles{};
+  for (int i = 0; i < 256; i++)
+    if (hc12_is_prefix(i))
+      cycles[i] = hc12_prefix_mark;
+  return cycles;
+}();
 
 namespace {
 
@@ -55,4 +62,6 @@ void hc12_set_cycle_code(int page, int code, int32_t cycle_code)
   if (cycles == nullptr || code < 0 || code > 255)
     return;
   cycles[code] = cycle_code;
+  if (page == 0 && !hc12_is_prefix(code))
+    hc12_step_cycles[code] = cycle_code;
 }

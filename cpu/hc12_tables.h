@@ -92,6 +92,18 @@ extern dis_row hc12_dis_rows18[hc12_rows_per_page];
 extern int32_t hc12_cycles[256];
 extern int32_t hc12_cycles18[256];
 
+// The page-0 bytes that lead to a second byte instead of a handler: 0x04
+// (loop primitives) and 0x18 (page 0x18).
+constexpr bool hc12_is_prefix(int code) { return code == 0x04 || code == 0x18; }
+
+// Page 0's cycle codes as the run step loads them: hc12_cycles, except that
+// the prefix bytes carry hc12_prefix_mark, so that the step finds them by the
+// sign of the code it loads anyway. A code set for a prefix byte goes to
+// hc12_cycles alone: the step never counts it (it takes page 0x18's code or
+// the loop primitive's).
+inline constexpr int32_t hc12_prefix_mark = -1;
+extern std::array<int32_t, 256> hc12_step_cycles;
+
 // Gives every row of both row tables its default value.
 void hc12_set_default_rows();
 
@@ -103,5 +115,6 @@ void hc12_set_trap_rows();
 // 0-255, changes nothing); mask and spare_flag keep their values.
 void hc12_set_disassembly_row(int page, int code, const char *mnemonic, char branch, int8_t length);
 
-// Stores the cycle code of byte `code` of page 0 or 0x18; other pages are ignored.
+// Stores the cycle code of byte `code` of page 0 or 0x18 (page 0's also in
+// hc12_step_cycles unless it is a prefix); other pages are ignored.
 void hc12_set_cycle_code(int page, int code, int32_t cycle_code);

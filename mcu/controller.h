@@ -172,13 +172,14 @@ template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int 
     if (xt_is_banked_call_or_return(code)) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;
-    result = run_step<true, true>(code, window);
+    result = run_step<true, true, true>(code, window);
   } else {
     // get by the code stream's page copy: get's answer (framework/memory.h).
     if (xt_is_banked_call_or_return(rom_space->get_code(PC & 0xFFFF))) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;
-    result = run_step<no_fetch_breaks>();
+    // The framework's quiet step (no_fetch_breaks) set instPC to PC.
+    result = run_step<no_fetch_breaks, false, no_fetch_breaks>();
   }
   in_instruction = false;
   if (!settled && *model_fault_flag) [[unlikely]]

@@ -214,6 +214,24 @@ TEST_F(Hc12CoreTest, NotImplementedIsReportedOnceAndPassedOn)
   uc.finish_instruction();
 }
 
+// run_instruction called on its own notes the instruction's start, which
+// the framework's step sets itself before its quiet form: the error of a
+// code not implemented carries that start, not the one before it.
+TEST_F(Hc12CoreTest, RunInstructionAloneNotesTheStart)
+{
+  uc.wrapper()->page0[0x86] = [](cl_m68hc12 *, t_mem) { return int(resNOT_DONE); };
+  put(0x2000, { 0x86, 0x12 });
+  uc.PC = 0x2000;
+  uc.instPC = 0x1234;
+  uc.begin_instruction();
+  EXPECT_EQ(uc.run_instruction(), resNOT_DONE);
+  EXPECT_EQ(uc.instPC, 0x2000u);
+  ASSERT_EQ(uc.errors->count, 1);
+  EXPECT_EQ(static_cast<cl_error *>(uc.errors->at(0))->instruction_address, 0x2000u);
+  uc.errors->free_all();
+  uc.finish_instruction();
+}
+
 // Whatever a handler answers comes back from the step unchanged, the cycles
 // of its code ticked: an invalid instruction puts PC back, a code not
 // implemented is reported once, any other stop code passes with PC after the
@@ -320,6 +338,39 @@ TEST_F(Hc12CoreTest, WrapperFillsEveryEntryFromTheOpcodeMap)
   }
   EXPECT_STREQ(hc12_dis_rows18[0xFF].mnemonic, "TRAP $ff");
   EXPECT_STREQ(hc12_dis_rows[256].mnemonic, "");
+}
+
+// A page-0 cycle code set through the wrapper after setup counts from the
+// next step, a negative one too (decoded as any other); one set for a prefix
+// byte leaves the prefix as it was: 0x18 leads to page 0x18 and 0x04 to the
+// loop primitives, each with its own count.
+TEST_F(Hc12CoreTest, CycleCodesSetAfterSetupCountAndLeaveThePrefixes)
+{
+  const struct
+  {
+    uint8_t byte;
+    int32_t code;
+    std::initializer_list<uint8_t> bytes;
+    uint32_t cycles;
+    t_addr pc_after;
+    const char *what;
+  } cases[] = {
+    { 0x86, 5, { 0x86, 0x12 }, 5, 0x2002, "LDAA # with a plain code" },
+    { 0x86, 0x643, { 0x86, 0x12 }, 3, 0x2002, "a packed code in class 0" },
+    { 0x86, -1, { 0x86, 0x12 }, 15, 0x2002, "a negative code: its low four bits" },
+    { 0x18, 7, { 0x18, 0x0E }, 2, 0x2002, "TAB after the prefix" },
+    { 0x04, 9, { 0x04, 0x25, 0x00 }, 3, 0x2003, "DBNE X after the prefix" },
+  };
+  for (const auto &c : cases) {
+    const int32_t saved = hc12_cycles[c.byte];
+    uc.wrapper()->set_cycle_code(0, c.byte, c.code);
+    uc.IX = 2;
+    uint32_t cycles = 0;
+    EXPECT_EQ(step_at(0x2000, c.bytes, &cycles), resGO) << c.what;
+    EXPECT_EQ(cycles, c.cycles) << c.what;
+    EXPECT_EQ(uc.PC, c.pc_after) << c.what;
+    uc.wrapper()->set_cycle_code(0, c.byte, saved);
+  }
 }
 
 TEST(Hc12Wrapper, OtherPagesChangeNothing)
