@@ -202,6 +202,8 @@ public:
   // record's work for an address: while it repeats the newest entry, one
   // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
+  // record_at for an address known to differ from the newest entry's.
+  void record_new(t_addr pc);
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
@@ -590,19 +592,27 @@ public:
       return settled_loop<known_plain>(uc, f, n, res);
     return settled_loop<known_settings>(uc, f, n, res);
   }
-  // The facts by value and the answer in a local, so that they stay in
-  // registers across the steps.
+  // The facts by value, the answer and the steps left in locals, so that
+  // they stay in registers across the steps. Each step but the first
+  // records its address as a new entry without the repeat test: the
+  // newest entry is the start of the step before, which PC has left (the
+  // self-jump test) and an interrupt entry has not led it back to
+  // (settled_go_on).
   template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
-    uint64_t done = 0;
+    uint64_t left = n;
     bool go_on = true;
     int r;
-    do {
+    uc->hist->record_at(uc->PC);
+    for (;;) {
       r = settled_step<known>(uc, facts, go_on);
-      done++;
-    } while (go_on && done < n);
+      --left;
+      if (!go_on || left == 0)
+        break;
+      uc->hist->record_new(uc->PC);
+    }
     res = r;
-    return done;
+    return n - left;
   }
   // The parts of a settled step a core may give forms of its own (found by
   // name on C): its own conditions, the instruction (here the quiet one),
@@ -618,7 +628,8 @@ public:
   // nothing. A level it enters moves the number: the next step runs its
   // instruction as the exact step does (the state stays Go, and nothing
   // before the test after the instruction depends on a setting) and finds
-  // the move there.
+  // the move there. An entry back to the step's start ends the run
+  // (settled_go_on).
   template <int known, class C>
   [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
   {
@@ -627,13 +638,21 @@ public:
       return resGO;
     }
     const int r = uc->select_interrupt();
-    go_on = r == resGO;
+    go_on = settled_go_on(uc, r);
     return r;
+  }
+  // Whether a run goes on after a selection that answered r: not when it
+  // led PC back to the step's start. The caller's self-jump test looks at
+  // that as it does after an exact step; and the next step's address
+  // differs from the newest entry (the step's start, see settled_loop).
+  template <class C> [[gnu::always_inline]] static bool settled_go_on(C *uc, int r)
+  {
+    return r == resGO && uc->PC != uc->instPC;
   }
   template <int known, class C>
   [[gnu::always_inline]] static int settled_step(C *uc, const settled_facts &f, bool &go_on)
   {
-    uc->hist->record_at(uc->PC);
+    // PC is recorded (settled_loop).
     uc->begin_instruction();
     uc->instPC = uc->PC;
     const int res = C::settled_run_on(uc);
@@ -949,6 +968,11 @@ inline void cl_exec_hist::record_at(t_addr pc)
     hist[added & (slots - 1)].nr++;
     return;
   }
+  record_new(pc);
+}
+
+inline void cl_exec_hist::record_new(t_addr pc)
+{
   entry &e = hist[++added & (slots - 1)];
   e.nr = 1;
   e.addr = pc;

@@ -96,7 +96,7 @@ public:
     if (uc->interrupts_held()) [[likely]]
       return resGO;
     const int r = uc->take_pending_interrupt();
-    go_on = r == resGO;
+    go_on = settled_go_on(uc, r);
     return r;
   }
 
