@@ -462,10 +462,15 @@ public:
   }
   virtual void begin_instruction_fast()
   {
+    begin_counts();
+    events->count = 0;
+  }
+  // What every begin does but emptying the events.
+  [[gnu::always_inline]] void begin_counts()
+  {
     executing = true;
     inst_exec++;
     inst_ticks = 0;
-    events->count = 0;
   }
   virtual int run_instruction() { return resGO; }
   // run_instruction of a controller whose run_instruction is final, with the
@@ -597,13 +602,16 @@ public:
   // records its address as a new entry without the repeat test: the
   // newest entry is the start of the step before, which PC has left (the
   // self-jump test) and an interrupt entry has not led it back to
-  // (settled_go_on).
+  // (settled_go_on). The events are emptied once, as the first step's
+  // begin would: a step goes on only while the number is unmoved, which an
+  // event added moves, so they stay empty for the next begin.
   template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
     uint64_t left = n;
     bool go_on = true;
     int r;
     uc->hist->record_at(uc->PC);
+    uc->events->count = 0;
     for (;;) {
       r = settled_step<known>(uc, facts, go_on);
       --left;
@@ -619,16 +627,20 @@ public:
   // what the exact step does after it, and the interrupt selection.
   template <class C> static bool settled_own(C *) { return true; }
   template <class C> static bool settled_plain(C *uc) { return uc->it_sources->count == 0 && uc->ticking.elements.empty(); }
+  // begin_instruction without emptying the events (settled_loop empties
+  // them once); a core with fields of its own to begin gives its own form.
+  template <class C> [[gnu::always_inline]] static void settled_begin_on(C *uc)
+  {
+    uc->jump_mark = false;
+    uc->begin_counts();
+  }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
     return uc->template run_instruction_as<true>();
   }
   template <class C> [[gnu::always_inline]] static int settled_run_end_on(C *, int res) { return res; }
   // Without a source select_interrupt clears the pending flag and takes
-  // nothing. A level it enters moves the number: the next step runs its
-  // instruction as the exact step does (the state stays Go, and nothing
-  // before the test after the instruction depends on a setting) and finds
-  // the move there. An entry back to the step's start ends the run
+  // nothing. A level it enters moves the number, and the run ends there
   // (settled_go_on).
   template <int known, class C>
   [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
@@ -638,22 +650,23 @@ public:
       return resGO;
     }
     const int r = uc->select_interrupt();
-    go_on = settled_go_on(uc, r);
+    go_on = settled_go_on(uc, f, r);
     return r;
   }
   // Whether a run goes on after a selection that answered r: not when it
-  // led PC back to the step's start. The caller's self-jump test looks at
-  // that as it does after an exact step; and the next step's address
-  // differs from the newest entry (the step's start, see settled_loop).
-  template <class C> [[gnu::always_inline]] static bool settled_go_on(C *uc, int r)
+  // moved the number (an interrupt entered), so that the next step begins
+  // with no event (see settled_loop); nor when it led PC back to the step's
+  // start: the caller's self-jump test looks at that as it does after an
+  // exact step, and the next step's address differs from the newest entry.
+  template <class C> [[gnu::always_inline]] static bool settled_go_on(C *uc, const settled_facts &f, int r)
   {
-    return r == resGO && uc->PC != uc->instPC;
+    return r == resGO && !settings_moved(f) && uc->PC != uc->instPC;
   }
   template <int known, class C>
   [[gnu::always_inline]] static int settled_step(C *uc, const settled_facts &f, bool &go_on)
   {
-    // PC is recorded (settled_loop).
-    uc->begin_instruction();
+    // PC is recorded and the events emptied (settled_loop).
+    C::settled_begin_on(uc);
     uc->instPC = uc->PC;
     const int res = C::settled_run_on(uc);
     if (res != resGO || settings_moved(f)) [[unlikely]] {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/hc12_wrap.h"
+#include "framework/brk.h"
 #include "framework/hw.h"
 #include "framework/memory.h"
 #include "mcu/controller.h"
@@ -281,6 +282,21 @@ TEST(Hc12runSettled, EndsAsTheExactStepDoes)
 
 namespace {
 
+// A write breakpoint that counts the reports of its events.
+class counted_write_brk : public cl_ev_brk
+{
+public:
+  counted_write_brk(cl_uc &uc, t_addr addr) : cl_ev_brk(uc.rom(), uc.next_brk_number(), addr, brk_permanent, 1, 'w')
+  {
+  }
+  void breaking() override
+  {
+    reported++;
+    cl_ev_brk::breaking();
+  }
+  static inline int reported = 0;
+};
+
 // Where the step after an interrupt's entry begins decides the history and
 // the end of the run; settled runs go on from there as the exact step does.
 const settled_case entry_cases[] = {
@@ -300,6 +316,19 @@ const settled_case entry_cases[] = {
       uc.SP = 0x0F00;
       uc.CC = 0x00;
       requested_source(uc, 0x4001);
+    } },
+  // The entry's first push hits a write breakpoint on the stack, and the
+  // handler runs on.
+  { "an interrupt's entry hits a write breakpoint", false, 3000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 4);
+      for (t_addr a = 0x5000; a < 0x5010; a++)
+        put(uc, a, { 0xA7 });
+      put(uc, 0x5010, { 0x20, 0xEE });   // BRA 0x5000
+      uc.SP = 0x0F00;
+      uc.CC = 0x00;
+      requested_source(uc, 0x5000);
+      uc.ebrk->add_bp(new counted_write_brk(uc, 0x0EFF));
     } },
   // DA660: the overflow flag is up when CLI clears I, so the entry follows
   // the NOP after it, which is the vector.
@@ -321,9 +350,13 @@ TEST(Hc12runSettled, StepsAfterAnInterruptEntryGoOnAsTheExactStepDoes)
 {
   for (const settled_case &c : entry_cases) {
     SCOPED_TRACE(c.name);
+    counted_write_brk::reported = 0;
     const run_outcome settled = run(c, false);
+    const int settled_reports = counted_write_brk::reported;
+    counted_write_brk::reported = 0;
     const run_outcome exact = run(c, true);
     EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_EQ(settled_reports, counted_write_brk::reported);
     EXPECT_GT(exact.instructions, 0u);
   }
 }
