@@ -204,6 +204,11 @@ public:
   void record_at(t_addr pc);
   // record_at for an address known to differ from the newest entry's.
   void record_new(t_addr pc);
+  // record_new leaving the newest address for the repeat test as it was,
+  // for a run of records during which nothing else records: take_newest
+  // then sets it from the newest entry.
+  void record_entry(t_addr pc);
+  void take_newest() { newest = hist[added & (slots - 1)].addr; }
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
@@ -602,9 +607,11 @@ public:
   // records its address as a new entry without the repeat test: the
   // newest entry is the start of the step before, which PC has left (the
   // self-jump test) and an interrupt entry has not led it back to
-  // (settled_go_on). The events are emptied once, as the first step's
-  // begin would: a step goes on only while the number is unmoved, which an
-  // event added moves, so they stay empty for the next begin.
+  // (settled_go_on); the repeat test's address is taken from the newest
+  // entry when the run ends (nothing else records during the run: no
+  // breakpoint has commands). The events are emptied once, as the first
+  // step's begin would: a step goes on only while the number is unmoved,
+  // which an event added moves, so they stay empty for the next begin.
   template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
     uint64_t left = n;
@@ -617,8 +624,9 @@ public:
       --left;
       if (!go_on || left == 0)
         break;
-      uc->hist->record_new(uc->PC);
+      uc->hist->record_entry(uc->PC);
     }
+    uc->hist->take_newest();
     res = r;
     return n - left;
   }
@@ -986,10 +994,15 @@ inline void cl_exec_hist::record_at(t_addr pc)
 
 inline void cl_exec_hist::record_new(t_addr pc)
 {
+  record_entry(pc);
+  newest = pc;
+}
+
+inline void cl_exec_hist::record_entry(t_addr pc)
+{
   entry &e = hist[++added & (slots - 1)];
   e.nr = 1;
   e.addr = pc;
-  newest = pc;
 }
 
 #endif
