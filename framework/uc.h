@@ -621,14 +621,16 @@ public:
     uc->events->count = 0;
     for (;;) {
       r = settled_step<known>(uc, facts, go_on);
-      --left;
-      if (!go_on || left == 0)
+      if (!go_on)
+        break;
+      // Apart from the test above, so that the decrement's flags end the loop.
+      if (--left == 0)
         break;
       uc->hist->record_entry(uc->PC);
     }
     uc->hist->take_newest();
     res = r;
-    return n - left;
+    return n - left + (go_on ? 0 : 1);   // a step that ended the run is not off left
   }
   // The parts of a settled step a core may give forms of its own (found by
   // name on C): its own conditions, the instruction (here the quiet one),
