@@ -562,10 +562,11 @@ public:
   // the step, and before the next instruction, which a model fault holds
   // off). When it moved, or the instruction answered anything but 0, the
   // step goes on as the exact step does from that point and the run ends;
-  // so it does after a step that left PC at its start or whose interrupt
-  // selection answered anything but 0 (the exact step's own tests then
-  // run). Exact, since while the number
-  // holds every test left out gives the answer it gave when the run began.
+  // so it does after a step that left PC at its start, or whose interrupt
+  // selection answered anything but 0, moved the number or led PC back to
+  // the step's start (the exact step's own tests then run). Exact, since
+  // while the number holds every test left out gives the answer it gave
+  // when the run began.
   struct settled_facts
   {
     uint32_t key;      // step_setting_changes when the run began
