@@ -77,6 +77,12 @@ public:
     cl_uc::begin_instruction_fast();
     begin_fields();
   }
+  // A settled run's begin (cl_uc::settled_begin_on) with the core's fields.
+  template <class C> [[gnu::always_inline]] static void settled_begin_on(C *uc)
+  {
+    cl_uc::settled_begin_on(uc);
+    static_cast<cl_m68hc12 *>(uc)->begin_fields();
+  }
   int run_instruction() override { return run_step(); }
   // The framework's step calls it after setting instPC to PC.
   template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()

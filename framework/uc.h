@@ -202,6 +202,13 @@ public:
   // record's work for an address: while it repeats the newest entry, one
   // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
+  // record_at for an address known to differ from the newest entry's.
+  void record_new(t_addr pc);
+  // record_new leaving the newest address for the repeat test as it was,
+  // for a run of records during which nothing else records: take_newest
+  // then sets it from the newest entry.
+  void record_entry(t_addr pc);
+  void take_newest() { newest = hist[added & (slots - 1)].addr; }
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
@@ -460,10 +467,15 @@ public:
   }
   virtual void begin_instruction_fast()
   {
+    begin_counts();
+    events->count = 0;
+  }
+  // What every begin does but emptying the events.
+  [[gnu::always_inline]] void begin_counts()
+  {
     executing = true;
     inst_exec++;
     inst_ticks = 0;
-    events->count = 0;
   }
   virtual int run_instruction() { return resGO; }
   // run_instruction of a controller whose run_instruction is final, with the
@@ -550,10 +562,11 @@ public:
   // the step, and before the next instruction, which a model fault holds
   // off). When it moved, or the instruction answered anything but 0, the
   // step goes on as the exact step does from that point and the run ends;
-  // so it does after a step that left PC at its start or whose interrupt
-  // selection answered anything but 0 (the exact step's own tests then
-  // run). Exact, since while the number
-  // holds every test left out gives the answer it gave when the run began.
+  // so it does after a step that left PC at its start, or whose interrupt
+  // selection answered anything but 0, moved the number or led PC back to
+  // the step's start (the exact step's own tests then run). Exact, since
+  // while the number holds every test left out gives the answer it gave
+  // when the run began.
   struct settled_facts
   {
     uint32_t key;      // step_setting_changes when the run began
@@ -590,35 +603,56 @@ public:
       return settled_loop<known_plain>(uc, f, n, res);
     return settled_loop<known_settings>(uc, f, n, res);
   }
-  // The facts by value and the answer in a local, so that they stay in
-  // registers across the steps.
+  // The facts by value, the answer and the steps left in locals, so that
+  // they stay in registers across the steps. Each step but the first
+  // records its address as a new entry without the repeat test: the
+  // newest entry is the start of the step before, which PC has left (the
+  // self-jump test) and an interrupt entry has not led it back to
+  // (settled_go_on); the repeat test's address is taken from the newest
+  // entry when the run ends (nothing else records during the run: no
+  // breakpoint has commands). The events are emptied once, as the first
+  // step's begin would: a step goes on only while the number is unmoved,
+  // which an event added moves, so they stay empty for the next begin.
   template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
-    uint64_t done = 0;
+    uint64_t left = n;
     bool go_on = true;
     int r;
-    do {
+    uc->hist->record_at(uc->PC);
+    uc->events->count = 0;
+    for (;;) {
       r = settled_step<known>(uc, facts, go_on);
-      done++;
-    } while (go_on && done < n);
+      if (!go_on)
+        break;
+      // Apart from the test above, so that the decrement's flags end the loop.
+      if (--left == 0)
+        break;
+      uc->hist->record_entry(uc->PC);
+    }
+    uc->hist->take_newest();
     res = r;
-    return done;
+    return n - left + (go_on ? 0 : 1);   // a step that ended the run is not off left
   }
   // The parts of a settled step a core may give forms of its own (found by
   // name on C): its own conditions, the instruction (here the quiet one),
   // what the exact step does after it, and the interrupt selection.
   template <class C> static bool settled_own(C *) { return true; }
   template <class C> static bool settled_plain(C *uc) { return uc->it_sources->count == 0 && uc->ticking.elements.empty(); }
+  // begin_instruction without emptying the events (settled_loop empties
+  // them once); a core with fields of its own to begin gives its own form.
+  template <class C> [[gnu::always_inline]] static void settled_begin_on(C *uc)
+  {
+    uc->jump_mark = false;
+    uc->begin_counts();
+  }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
     return uc->template run_instruction_as<true>();
   }
   template <class C> [[gnu::always_inline]] static int settled_run_end_on(C *, int res) { return res; }
   // Without a source select_interrupt clears the pending flag and takes
-  // nothing. A level it enters moves the number: the next step runs its
-  // instruction as the exact step does (the state stays Go, and nothing
-  // before the test after the instruction depends on a setting) and finds
-  // the move there.
+  // nothing. A level it enters moves the number, and the run ends there
+  // (settled_go_on).
   template <int known, class C>
   [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
   {
@@ -627,14 +661,23 @@ public:
       return resGO;
     }
     const int r = uc->select_interrupt();
-    go_on = r == resGO;
+    go_on = settled_go_on(uc, f, r);
     return r;
+  }
+  // Whether a run goes on after a selection that answered r: not when it
+  // moved the number (an interrupt entered), so that the next step begins
+  // with no event (see settled_loop); nor when it led PC back to the step's
+  // start: the caller's self-jump test looks at that as it does after an
+  // exact step, and the next step's address differs from the newest entry.
+  template <class C> [[gnu::always_inline]] static bool settled_go_on(C *uc, const settled_facts &f, int r)
+  {
+    return r == resGO && !settings_moved(f) && uc->PC != uc->instPC;
   }
   template <int known, class C>
   [[gnu::always_inline]] static int settled_step(C *uc, const settled_facts &f, bool &go_on)
   {
-    uc->hist->record_at(uc->PC);
-    uc->begin_instruction();
+    // PC is recorded and the events emptied (settled_loop).
+    C::settled_begin_on(uc);
     uc->instPC = uc->PC;
     const int res = C::settled_run_on(uc);
     if (res != resGO || settings_moved(f)) [[unlikely]] {
@@ -949,10 +992,20 @@ inline void cl_exec_hist::record_at(t_addr pc)
     hist[added & (slots - 1)].nr++;
     return;
   }
+  record_new(pc);
+}
+
+inline void cl_exec_hist::record_new(t_addr pc)
+{
+  record_entry(pc);
+  newest = pc;
+}
+
+inline void cl_exec_hist::record_entry(t_addr pc)
+{
   entry &e = hist[++added & (slots - 1)];
   e.nr = 1;
   e.addr = pc;
-  newest = pc;
 }
 
 #endif

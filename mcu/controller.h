@@ -69,7 +69,7 @@ public:
   // (a model fault only from false to true; a settled run never begins with
   // one).
   // Interrupts: nothing while they are held off (an interrupt entered moves
-  // the number, which the next step finds after its instruction).
+  // the number and ends the run, see cl_uc::settled_go_on).
   template <class C> static bool settled_own(C *uc)
   {
     return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
@@ -91,12 +91,12 @@ public:
   // interrupt sources nor the ticking elements.
   template <class C> static bool settled_plain(C *) { return true; }
   template <int known, class C>
-  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &, bool &go_on)
+  [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
   {
     if (uc->interrupts_held()) [[likely]]
       return resGO;
     const int r = uc->take_pending_interrupt();
-    go_on = r == resGO;
+    go_on = settled_go_on(uc, f, r);
     return r;
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpu/hc12_wrap.h"
+#include "framework/brk.h"
 #include "framework/hw.h"
 #include "framework/memory.h"
 #include "mcu/controller.h"
@@ -331,6 +332,89 @@ TEST(Hc12runSettled, AnInstructionReachingIntoABusyBlockFaultsOnItsByteThere)
              unsigned(i.at));
     EXPECT_NE(settled.err.find(line), std::string::npos) << settled.err;
     EXPECT_TRUE(settled.model_fault);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A write breakpoint that counts the reports of its events.
+class counted_write_brk : public cl_ev_brk
+{
+public:
+  counted_write_brk(cl_uc &uc, t_addr addr) : cl_ev_brk(uc.rom(), uc.next_brk_number(), addr, brk_permanent, 1, 'w')
+  {
+  }
+  void breaking() override
+  {
+    reported++;
+    cl_ev_brk::breaking();
+  }
+  static inline int reported = 0;
+};
+
+// Where the step after an interrupt's entry begins decides the history and
+// the end of the run; settled runs go on from there as the exact step does.
+const settled_case entry_cases[] = {
+  // The vector leads back to the instruction that was just interrupted:
+  // PC is where that instruction began.
+  { "an interrupt's vector is the interrupted instruction", false, 3000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 4);
+      uc.SP = 0x0F00;
+      uc.CC = 0x00;
+      requested_source(uc, 0x4000);
+    } },
+  // The handler begins at the next instruction's address.
+  { "an interrupt's vector is the next instruction", false, 3000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 4);
+      uc.SP = 0x0F00;
+      uc.CC = 0x00;
+      requested_source(uc, 0x4001);
+    } },
+  // The entry's first push hits a write breakpoint on the stack, and the
+  // handler runs on.
+  { "an interrupt's entry hits a write breakpoint", false, 3000,
+    [](cl_m68hc12 &uc) {
+      nop_loop(uc, 4);
+      for (t_addr a = 0x5000; a < 0x5010; a++)
+        put(uc, a, { 0xA7 });
+      put(uc, 0x5010, { 0x20, 0xEE });   // BRA 0x5000
+      uc.SP = 0x0F00;
+      uc.CC = 0x00;
+      requested_source(uc, 0x5000);
+      uc.ebrk->add_bp(new counted_write_brk(uc, 0x0EFF));
+    } },
+  // DA660: the overflow flag is up when CLI clears I, so the entry follows
+  // the NOP after it, which is the vector.
+  { "DA660: a timer overflow whose vector is the interrupted NOP", true, 60000,
+    [](cl_m68hc12 &uc) {
+      put(uc, 0x4000, { 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                        0xCF, 0x0F, 0x00,               // LDS #0x0F00
+                        0x18, 0x0B, 0x80, 0x00, 0x4D,   // MOVB #0x80, TSCR2: TOI
+                        0x18, 0x0B, 0x80, 0x00, 0x46,   // MOVB #0x80, TSCR1: on
+                        0xA7,                           // 0x4012: NOP
+                        0x4F, 0x4F, 0x80, 0xFB,         // BRCLR TFLG2, #0x80, 0x4012
+                        0x10, 0xEF,                     // CLI
+                        0xA7, 0xA7, 0x20, 0xFD });      // 0x4019: NOPs, BRA 0x401A
+      put(uc, 0xFFDE, { 0x40, 0x19 });
+    } },
+};
+
+TEST(Hc12runSettled, StepsAfterAnInterruptEntryGoOnAsTheExactStepDoes)
+{
+  for (const settled_case &c : entry_cases) {
+    SCOPED_TRACE(c.name);
+    counted_write_brk::reported = 0;
+    const run_outcome settled = run(c, false);
+    const int settled_reports = counted_write_brk::reported;
+    counted_write_brk::reported = 0;
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_EQ(settled_reports, counted_write_brk::reported);
+    EXPECT_GT(exact.instructions, 0u);
   }
 }
 
