@@ -116,6 +116,28 @@ struct xt_source_bytes
 
 constexpr uint8_t xt_tscr1_fast_clear = 0x10;  // TSCR1: TFFCA
 
+// The block's reference_stepping: a step setting that, once set, closes the
+// time engine's window (the room it names), and no window opens while it
+// stays set (open_window): the room's one compare in schedule_peripherals
+// then sends every count to the exact path.
+class xt_reference_setting
+{
+public:
+  explicit xt_reference_setting(uint64_t &aroom) : room(aroom) {}
+  xt_reference_setting &operator=(bool v)
+  {
+    value = v;
+    if (v)
+      room = 0;
+    return *this;
+  }
+  operator bool() const { return value; }
+
+private:
+  step_setting<bool> value = false;
+  uint64_t &room;
+};
+
 class xt_boot_hw : public cl_hw
 {
 public:
@@ -198,9 +220,10 @@ public:
   // ----------------------------------------------------------- time engine
   // Cycles executed by the controller, to the peripherals (the batch rule).
   // Inline while the count fits the open window: the window's advance.
+  // Reference stepping keeps the room at 0 (xt_reference_setting).
   void schedule_peripherals(uint32_t count)
   {
-    if (count <= batch_room && !reference_stepping) [[likely]] {
+    if (count <= batch_room) [[likely]] {
       batch_room -= count;
       advance_window(count);
       return;
@@ -381,12 +404,12 @@ public:
   // (report_unmodelled), so that a settled run of the controller need not
   // test it.
   bool model_fault = false;
+  uint64_t batch_room = 0;        // cycles the time engine may give without looking
   // A step setting, for the same reason.
-  step_setting<bool> reference_stepping = false; // exact cycle-by-cycle path; kept by reset
+  xt_reference_setting reference_stepping{ batch_room };  // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
-  uint64_t batch_room = 0;        // cycles the time engine may give without looking
   uint32_t outside_changes = 0;   // reschedule calls; an event sink's writes inside a step count too
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
   uint32_t window_prescale_shift = 0;  // TSCR2's prescaler inside it: the shift

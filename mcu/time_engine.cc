@@ -353,7 +353,8 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
 // does not open while the timer's output levels moved since its last step
 // (the port T pins may show them). The full rule then steps the timer with
 // the pins: smaller windows, or none, give the same state, as the full rule
-// is what a window stands for.
+// is what a window stands for. With reference stepping it opens with no
+// room: every count takes the full rule.
 void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 {
   window_work = work_now(*this, fixtures);
@@ -371,7 +372,7 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
     lower_to_count(loud, uint64_t(timer_quiet_ticks()) + 1, 1u << shift, timer.prescale_count);
     room = std::min(room, loud - 1);
   }
-  batch_room = room;
+  batch_room = reference_stepping ? 0 : room;
 }
 
 // While only the COP counts when the window opens, only the COP counts

@@ -480,4 +480,35 @@ TEST_F(TimingTest, InterruptLookSeesEveryByteStoredSinceTheLastQuietLook)
   }
 }
 
+// Reference stepping gives no cycle through a window: set while one is
+// open (the timer counting, with and without the PT1 train) the room is 0
+// at once and stays 0 through counts of every size, so every count takes the
+// full rule; cleared, windows open again.
+TEST_F(TimingTest, ReferenceSteppingSetWithAWindowOpenClosesIt)
+{
+  for (bool train : { false, true }) {
+    SCOPED_TRACE(train ? "train" : "no fixture");
+    uc->reset();
+    hw->reference_stepping = false;
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::TSCR2, 0x04);
+    write_inside(xt_reg::TSCR1, 0x80);
+    if (train) {
+      hw->cfg_put(xt_cell::pt1_continuous, 1);
+      hw->cfg_put(xt_cell::pt1_run, 1);
+    }
+    run_cycles(40);
+    ASSERT_GT(hw->batch_room, 0u);
+    hw->reference_stepping = true;
+    EXPECT_EQ(hw->batch_room, 0u);
+    for (uint32_t n : { 1u, 3u, 7u, 12u, 1u, 40u }) {
+      hw->schedule_peripherals(n);
+      EXPECT_EQ(hw->batch_room, 0u) << n;
+    }
+    hw->reference_stepping = false;
+    run_cycles(6);
+    EXPECT_GT(hw->batch_room, 0u);
+  }
+}
+
 }  // namespace
