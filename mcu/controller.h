@@ -158,7 +158,10 @@ template <int known> [[gnu::always_inline]] inline void xt_cpu::tick_hardware_as
     hardware_ticked(cycles);
     return;
   }
-  if ((settled || !peripherals->model_fault) && cycles > 0)
+  // A settled run's instructions count their cycles up from 0, never below.
+  if (settled)
+    peripherals->schedule_instruction(uint32_t(cycles));
+  else if (!peripherals->model_fault && cycles > 0)
     peripherals->schedule_peripherals(uint32_t(cycles));
 }
 

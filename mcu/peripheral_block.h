@@ -230,6 +230,18 @@ public:
     }
     schedule_exactly(count);
   }
+  // The same for an instruction's cycles, 0 giving nothing (as tick does):
+  // count - 1 wraps a count of 0 past every room, so one compare tests both.
+  void schedule_instruction(uint32_t count)
+  {
+    if (uint64_t(count) - 1 < batch_room) [[likely]] {
+      batch_room -= count;
+      advance_window(count);
+      return;
+    }
+    if (count)
+      schedule_exactly(count);
+  }
   // Every module advanced by n cycles with no observation between them.
   // True when a module other than the timer was advanced or the timer saw
   // an edge (time_engine.cc).
