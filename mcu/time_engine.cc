@@ -334,16 +334,23 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
   // The cycles of one call follow each other with nothing in between, so
   // exact_cycle's timer_only holds from one to the next (never across calls:
   // the controller runs between them).
+  // After a step that saw nothing of that kind no sink has run, and only
+  // the timer counted (no other module, so none reported a fault): the
+  // block is still on, without a fault, with the same settings and no
+  // window, so the tests are left out until a step acts.
   bool timer_only = false;
   for (; cycles; cycles--) {
+    if (timer_only) {
+      timer_only = !exact_cycle<true>();
+      continue;
+    }
     if (!on || model_fault)
       return;
     if (reference_stepping && fixtures_active()) {
       batch_room = 0;
-      timer_only = timer_only ? !exact_cycle<true>() : !exact_cycle<false>();
+      timer_only = !exact_cycle<false>();
     } else {
       schedule_peripherals(1);
-      timer_only = false;
     }
   }
 }
