@@ -248,7 +248,11 @@ template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_
     pt2_speed_toggle();
     acted = true;
   }
-  uint32_t seen = uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown;
+  // In a timer_only step that has not acted only the timer's output levels
+  // can have moved the port T pins from the last seen ones.
+  uint32_t seen = g.coil_countdown;
+  if (!timer_only || acted || timer.output_levels != timer.levels_seen)
+    seen |= uint8_t(port_t_pins() ^ g.last_port_t);
   if (!timer_only)
     seen |= uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p);
   if (seen) [[unlikely]] {

@@ -446,4 +446,54 @@ TEST_F(Da660Test, ReferenceCyclesAfterASinkActsSeeWhatItChanged)
   }
 }
 
+// A port T output a sink drives at a PT1 edge inside an instruction shows
+// as its output event in the edge's own cycle, on both paths: on the
+// reference path the edge's cycle follows cycles in which only the timer
+// counted, and its output detection must still look at port T.
+TEST_F(Da660Test, AnOutputASinkDrivesAtAPt1EdgeIsSeenInTheEdgesCycle)
+{
+  struct seen
+  {
+    std::string kind;
+    unsigned channel;
+    unsigned long long cycle;
+    bool operator==(const seen &) const = default;
+  };
+  const auto run = [&](bool reference) {
+    uc->reset();
+    put(0x1000, { 0x18, 0x15, bra, 0xFC });   // IDIVS; BRA back
+    hw->reference_stepping = reference;
+    std::vector<seen> events;
+    hw->event_sink = [&](const char *kind, unsigned channel, unsigned, unsigned long long cycle, unsigned) {
+      events.push_back({ kind, channel, cycle });
+      if (std::string(kind) == "input" && channel == 1)
+        write_inside(xt_reg::PTT, uint8_t(hw->reg(xt_reg::PTT) ^ 0x80));
+    };
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::DDRT, 0x80);
+    write_inside(xt_reg::TIOS, 0x80);   // channel 7 an output compare without a pin action
+    write_inside(xt_reg::TSCR1, 0x80);
+    hw->cfg_put(xt_cell::pt1_interval, 1000);
+    hw->cfg_put(xt_cell::pt1_low_width, 301);
+    hw->cfg_put(xt_cell::pt1_long_every, 0);
+    hw->cfg_put(xt_cell::pt1_continuous, 1);
+    hw->cfg_put(xt_cell::pt1_run, 1);
+    while (hw->bus_cycles < 5000)
+      EXPECT_EQ(uc->do_instruction(), 0);
+    hw->event_sink = nullptr;
+    return events;
+  };
+  const std::vector<seen> exact = run(true);
+  EXPECT_EQ(run(false), exact);
+  unsigned outputs = 0;
+  for (size_t i = 0; i < exact.size(); i++) {
+    if (exact[i].kind != "input" || exact[i].channel != 1 || exact[i].cycle == 0)
+      continue;
+    ASSERT_LT(i + 1, exact.size());
+    EXPECT_EQ(exact[i + 1], (seen{ "output", 7, exact[i].cycle }));
+    outputs++;
+  }
+  EXPECT_GE(outputs, 6u);
+}
+
 }  // namespace
