@@ -284,13 +284,14 @@ public:
   // exact step runs it every cycle; captures and ticks are out of line.
   void timer_step(uint32_t n) { timer_step_at(n, port_t_pins()); }
   // The same with the port T pins known; true when an edge was seen (a
-  // capture's event sink may have changed anything).
-  bool timer_step_at(uint32_t n, uint8_t pins)
+  // capture's event sink may have changed anything). no_edges: the caller
+  // knows the pins' input bits are the previous ones.
+  template <bool no_edges = false> bool timer_step_at(uint32_t n, uint8_t pins)
   {
     bool edge = false;
     timer.levels_seen = timer.output_levels;
     if (reg(xt_reg::TSCR1) & 0x80) {  // TEN
-      if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]] {
+      if (const uint8_t edges = no_edges ? 0 : uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]] {
         timer_capture(pins, edges);
         edge = true;
       }

@@ -235,8 +235,11 @@ template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_
   xt_pulse_generators &g = generators;
   bool acted;
   if (timer_only) {
+    // The step before saw no edge and changed no input pin (no sink ran,
+    // and the timer drives only output-compare pins), and ended with its
+    // pins the last seen ones: they still show no edge.
     bus_cycles++;
-    acted = timer_step_at(1, g.last_port_t);
+    acted = timer_step_at<true>(1, g.last_port_t);
   } else {
     acted = advance_peripherals(1);
   }
