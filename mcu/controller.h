@@ -7,6 +7,8 @@
 // the block has recorded a model fault.
 #pragma once
 
+#include <array>
+
 #include "cpu/hc12.h"
 #include "cpu/m6800_alu.h"
 #include "framework/sim.h"
@@ -130,11 +132,14 @@ private:
   uint32_t block_alone_at = step_setting_changes.load(std::memory_order_relaxed) - 1;
 };
 
-// The banked-memory instructions the model does not support.
-inline bool xt_is_banked_call_or_return(t_mem opcode)
-{
-  return opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
-}
+// The banked-memory instructions the model does not support (CALL 0x4A,
+// 0x4B, RTC 0x0A), by opcode byte: the step's test is one load.
+inline constexpr std::array<bool, 256> xt_banked_opcodes = [] {
+  std::array<bool, 256> t{};
+  t[0x4A] = t[0x4B] = t[0x0A] = true;
+  return t;
+}();
+inline bool xt_is_banked_call_or_return(t_mem opcode) { return xt_banked_opcodes[opcode & 0xFF]; }
 
 // The banked-call refusal: its line, the model fault, the halt.
 [[gnu::cold]] int xt_refuse_banked_call(xt_cpu *uc);
@@ -153,7 +158,10 @@ template <int known> [[gnu::always_inline]] inline void xt_cpu::tick_hardware_as
     hardware_ticked(cycles);
     return;
   }
-  if ((settled || !peripherals->model_fault) && cycles > 0)
+  // A settled run's instructions count their cycles up from 0, never below.
+  if (settled)
+    peripherals->schedule_instruction(uint32_t(cycles));
+  else if (!peripherals->model_fault && cycles > 0)
     peripherals->schedule_peripherals(uint32_t(cycles));
 }
 

@@ -116,6 +116,28 @@ struct xt_source_bytes
 
 constexpr uint8_t xt_tscr1_fast_clear = 0x10;  // TSCR1: TFFCA
 
+// The block's reference_stepping: a step setting that, once set, closes the
+// time engine's window (the room it names), and no window opens while it
+// stays set (open_window): the room's one compare in schedule_peripherals
+// then sends every count to the exact path.
+class xt_reference_setting
+{
+public:
+  explicit xt_reference_setting(uint64_t &aroom) : room(aroom) {}
+  xt_reference_setting &operator=(bool v)
+  {
+    value = v;
+    if (v)
+      room = 0;
+    return *this;
+  }
+  operator bool() const { return value; }
+
+private:
+  step_setting<bool> value = false;
+  uint64_t &room;
+};
+
 class xt_boot_hw : public cl_hw
 {
 public:
@@ -198,14 +220,27 @@ public:
   // ----------------------------------------------------------- time engine
   // Cycles executed by the controller, to the peripherals (the batch rule).
   // Inline while the count fits the open window: the window's advance.
+  // Reference stepping keeps the room at 0 (xt_reference_setting).
   void schedule_peripherals(uint32_t count)
   {
-    if (count <= batch_room && !reference_stepping) [[likely]] {
+    if (count <= batch_room) [[likely]] {
       batch_room -= count;
       advance_window(count);
       return;
     }
     schedule_exactly(count);
+  }
+  // The same for an instruction's cycles, 0 giving nothing (as tick does):
+  // count - 1 wraps a count of 0 past every room, so one compare tests both.
+  void schedule_instruction(uint32_t count)
+  {
+    if (uint64_t(count) - 1 < batch_room) [[likely]] {
+      batch_room -= count;
+      advance_window(count);
+      return;
+    }
+    if (count)
+      schedule_exactly(count);
   }
   // Every module advanced by n cycles with no observation between them.
   // True when a module other than the timer was advanced or the timer saw
@@ -249,13 +284,14 @@ public:
   // exact step runs it every cycle; captures and ticks are out of line.
   void timer_step(uint32_t n) { timer_step_at(n, port_t_pins()); }
   // The same with the port T pins known; true when an edge was seen (a
-  // capture's event sink may have changed anything).
-  bool timer_step_at(uint32_t n, uint8_t pins)
+  // capture's event sink may have changed anything). no_edges: the caller
+  // knows the pins' input bits are the previous ones.
+  template <bool no_edges = false> bool timer_step_at(uint32_t n, uint8_t pins)
   {
     bool edge = false;
     timer.levels_seen = timer.output_levels;
     if (reg(xt_reg::TSCR1) & 0x80) {  // TEN
-      if (const uint8_t edges = uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]] {
+      if (const uint8_t edges = no_edges ? 0 : uint8_t((pins ^ timer.previous_pins) & ~reg(xt_reg::TIOS))) [[unlikely]] {
         timer_capture(pins, edges);
         edge = true;
       }
@@ -381,12 +417,12 @@ public:
   // (report_unmodelled), so that a settled run of the controller need not
   // test it.
   bool model_fault = false;
+  uint64_t batch_room = 0;        // cycles the time engine may give without looking
   // A step setting, for the same reason.
-  step_setting<bool> reference_stepping = false; // exact cycle-by-cycle path; kept by reset
+  xt_reference_setting reference_stepping{ batch_room };  // exact cycle-by-cycle path; kept by reset
   uint64_t bus_cycles = 0;        // since reset; stamps every event
   xt_event_sink event_sink;
   uint32_t printed_events = 0;    // XT_EVENT lines printed since cell 25 was set
-  uint64_t batch_room = 0;        // cycles the time engine may give without looking
   uint32_t outside_changes = 0;   // reschedule calls; an event sink's writes inside a step count too
   uint32_t window_work = 0;       // what counts inside that window (time_engine.cc)
   uint32_t window_prescale_shift = 0;  // TSCR2's prescaler inside it: the shift

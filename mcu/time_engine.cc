@@ -235,8 +235,11 @@ template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_
   xt_pulse_generators &g = generators;
   bool acted;
   if (timer_only) {
+    // The step before saw no edge and changed no input pin (no sink ran,
+    // and the timer drives only output-compare pins), and ended with its
+    // pins the last seen ones: they still show no edge.
     bus_cycles++;
-    acted = timer_step_at(1, g.last_port_t);
+    acted = timer_step_at<true>(1, g.last_port_t);
   } else {
     acted = advance_peripherals(1);
   }
@@ -248,7 +251,11 @@ template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_
     pt2_speed_toggle();
     acted = true;
   }
-  uint32_t seen = uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown;
+  // In a timer_only step that has not acted only the timer's output levels
+  // can have moved the port T pins from the last seen ones.
+  uint32_t seen = g.coil_countdown;
+  if (!timer_only || acted || timer.output_levels != timer.levels_seen)
+    seen |= uint8_t(port_t_pins() ^ g.last_port_t);
   if (!timer_only)
     seen |= uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p);
   if (seen) [[unlikely]] {
@@ -334,16 +341,23 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
   // The cycles of one call follow each other with nothing in between, so
   // exact_cycle's timer_only holds from one to the next (never across calls:
   // the controller runs between them).
+  // After a step that saw nothing of that kind no sink has run, and only
+  // the timer counted (no other module, so none reported a fault): the
+  // block is still on, without a fault, with the same settings and no
+  // window, so the tests are left out until a step acts.
   bool timer_only = false;
   for (; cycles; cycles--) {
+    if (timer_only) {
+      timer_only = !exact_cycle<true>();
+      continue;
+    }
     if (!on || model_fault)
       return;
     if (reference_stepping && fixtures_active()) {
       batch_room = 0;
-      timer_only = timer_only ? !exact_cycle<true>() : !exact_cycle<false>();
+      timer_only = !exact_cycle<false>();
     } else {
       schedule_peripherals(1);
-      timer_only = false;
     }
   }
 }
@@ -353,7 +367,8 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
 // does not open while the timer's output levels moved since its last step
 // (the port T pins may show them). The full rule then steps the timer with
 // the pins: smaller windows, or none, give the same state, as the full rule
-// is what a window stands for.
+// is what a window stands for. With reference stepping it opens with no
+// room: every count takes the full rule.
 void xt_boot_hw::open_window(uint64_t room, bool fixtures)
 {
   window_work = work_now(*this, fixtures);
@@ -371,7 +386,7 @@ void xt_boot_hw::open_window(uint64_t room, bool fixtures)
     lower_to_count(loud, uint64_t(timer_quiet_ticks()) + 1, 1u << shift, timer.prescale_count);
     room = std::min(room, loud - 1);
   }
-  batch_room = room;
+  batch_room = reference_stepping ? 0 : room;
 }
 
 // While only the COP counts when the window opens, only the COP counts

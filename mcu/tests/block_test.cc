@@ -283,6 +283,28 @@ TEST_F(Da660Test, ABankedCallStoredIntoTheRunningPageIsRefused)
   }
 }
 
+// Of the 256 opcode bytes exactly CALL (0x4A, 0x4B) and RTC (0x0A) are
+// refused, before anything of them runs: PC stays, the one line, the fault.
+// Every other byte starts its instruction.
+TEST_F(Da660Test, OnlyTheBankedCallAndReturnOpcodesAreRefused)
+{
+  for (unsigned opcode = 0; opcode < 256; opcode++) {
+    SCOPED_TRACE(opcode);
+    uc->reset();
+    put(0x1000, { uint8_t(opcode), 0x20, 0x00, 0x20, 0x00, 0x20 });
+    uc->PC = 0x1000;
+    const bool banked = opcode == 0x4A || opcode == 0x4B || opcode == 0x0A;
+    output o = capture([&] { uc->do_instruction(); });
+    const bool refused = o.err.find("banked CALL/RTC") != std::string::npos;
+    EXPECT_EQ(refused, banked);
+    if (banked) {
+      EXPECT_EQ(o.err, "DA660 unsupported banked CALL/RTC at 1000\n");
+      EXPECT_EQ(uc->PC, 0x1000u);
+      EXPECT_TRUE(hw->model_fault);
+    }
+  }
+}
+
 // Reads of the window served from the image while their block is quiet
 // still see what changes after them: a read breakpoint set on a window
 // cell, its block becoming busy, and the refusal of a CPU write.

@@ -386,4 +386,114 @@ TEST_F(Da660Test, RtiMayClearXButNeverSetIt)
   }
 }
 
+// On the reference path a sink that acts inside an instruction's cycles is
+// seen from the next cycle on: the block switched off or faulted counts no
+// further cycle of the instruction; with the train stopped the rest go to
+// the fast path, all of them counted. A PT1 edge inside IDIVS (12 of the
+// loop's 15 cycles) makes the sink act once.
+TEST_F(Da660Test, ReferenceCyclesAfterASinkActsSeeWhatItChanged)
+{
+  enum class act { nothing, off, fault, train_stopped };
+  const struct
+  {
+    const char *name;
+    act action;
+    bool counts_on;   // the instruction's cycles after the edge count
+  } cases[] = {
+    { "nothing", act::nothing, true },
+    { "off", act::off, false },
+    { "fault", act::fault, false },
+    { "train stopped", act::train_stopped, true },
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    uc->reset();
+    put(0x1000, { 0x18, 0x15, bra, 0xFC });   // IDIVS; BRA back
+    hw->reference_stepping = true;
+    unsigned long long edge = 0;
+    hw->event_sink = [&](const char *kind, unsigned channel, unsigned, unsigned long long cycle, unsigned) {
+      if (edge || std::string(kind) != "input" || channel != 1 || cycle == 0)
+        return;
+      edge = cycle;
+      if (c.action == act::off)
+        hw->on = false;
+      if (c.action == act::fault)
+        hw->report_unmodelled(0x0000, "sink");
+      if (c.action == act::train_stopped)
+        hw->cfg_put(xt_cell::pt1_run, 0);
+    };
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::TSCR1, 0x80);
+    hw->cfg_put(xt_cell::pt1_interval, 1000);
+    hw->cfg_put(xt_cell::pt1_low_width, 301);
+    hw->cfg_put(xt_cell::pt1_long_every, 0);
+    hw->cfg_put(xt_cell::pt1_continuous, 1);
+    hw->cfg_put(xt_cell::pt1_run, 1);
+    uint64_t start = 0;
+    capture([&] {
+      while (!edge && hw->bus_cycles < 5000) {
+        start = hw->bus_cycles;
+        uc->do_instruction();
+      }
+    });
+    ASSERT_NE(edge, 0u);
+    ASSERT_GT(edge, start + 1);   // inside the instruction, not at its first cycle
+    const uint64_t end = start + (uc->PC == 0x1002 ? 12 : 3);
+    ASSERT_LT(edge, end);         // and not at its last
+    EXPECT_EQ(hw->bus_cycles, c.counts_on ? end : edge);
+    hw->event_sink = nullptr;
+    hw->on = true;
+  }
+}
+
+// A port T output a sink drives at a PT1 edge inside an instruction shows
+// as its output event in the edge's own cycle, on both paths: on the
+// reference path the edge's cycle follows cycles in which only the timer
+// counted, and its output detection must still look at port T.
+TEST_F(Da660Test, AnOutputASinkDrivesAtAPt1EdgeIsSeenInTheEdgesCycle)
+{
+  struct seen
+  {
+    std::string kind;
+    unsigned channel;
+    unsigned long long cycle;
+    bool operator==(const seen &) const = default;
+  };
+  const auto run = [&](bool reference) {
+    uc->reset();
+    put(0x1000, { 0x18, 0x15, bra, 0xFC });   // IDIVS; BRA back
+    hw->reference_stepping = reference;
+    std::vector<seen> events;
+    hw->event_sink = [&](const char *kind, unsigned channel, unsigned, unsigned long long cycle, unsigned) {
+      events.push_back({ kind, channel, cycle });
+      if (std::string(kind) == "input" && channel == 1)
+        write_inside(xt_reg::PTT, uint8_t(hw->reg(xt_reg::PTT) ^ 0x80));
+    };
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::DDRT, 0x80);
+    write_inside(xt_reg::TIOS, 0x80);   // channel 7 an output compare without a pin action
+    write_inside(xt_reg::TSCR1, 0x80);
+    hw->cfg_put(xt_cell::pt1_interval, 1000);
+    hw->cfg_put(xt_cell::pt1_low_width, 301);
+    hw->cfg_put(xt_cell::pt1_long_every, 0);
+    hw->cfg_put(xt_cell::pt1_continuous, 1);
+    hw->cfg_put(xt_cell::pt1_run, 1);
+    while (hw->bus_cycles < 5000)
+      EXPECT_EQ(uc->do_instruction(), 0);
+    hw->event_sink = nullptr;
+    return events;
+  };
+  const std::vector<seen> exact = run(true);
+  EXPECT_EQ(run(false), exact);
+  unsigned outputs = 0;
+  for (size_t i = 0; i < exact.size(); i++) {
+    if (exact[i].kind != "input" || exact[i].channel != 1 || exact[i].cycle == 0)
+      continue;
+    ASSERT_LT(i + 1, exact.size());
+    EXPECT_EQ(exact[i + 1], (seen{ "output", 7, exact[i].cycle }));
+    outputs++;
+  }
+  EXPECT_GE(outputs, 6u);
+}
+
 }  // namespace

@@ -480,4 +480,92 @@ TEST_F(TimingTest, InterruptLookSeesEveryByteStoredSinceTheLastQuietLook)
   }
 }
 
+// Reference stepping gives no cycle through a window: set while one is
+// open (the timer counting, with and without the PT1 train) the room is 0
+// at once and stays 0 through counts of every size, so every count takes the
+// full rule; cleared, windows open again.
+TEST_F(TimingTest, ReferenceSteppingSetWithAWindowOpenClosesIt)
+{
+  for (bool train : { false, true }) {
+    SCOPED_TRACE(train ? "train" : "no fixture");
+    uc->reset();
+    hw->reference_stepping = false;
+    write_inside(xt_reg::COPCTL, 0x00);
+    write_inside(xt_reg::TSCR2, 0x04);
+    write_inside(xt_reg::TSCR1, 0x80);
+    if (train) {
+      hw->cfg_put(xt_cell::pt1_continuous, 1);
+      hw->cfg_put(xt_cell::pt1_run, 1);
+    }
+    run_cycles(40);
+    ASSERT_GT(hw->batch_room, 0u);
+    hw->reference_stepping = true;
+    EXPECT_EQ(hw->batch_room, 0u);
+    for (uint32_t n : { 1u, 3u, 7u, 12u, 1u, 40u }) {
+      hw->schedule_peripherals(n);
+      EXPECT_EQ(hw->batch_room, 0u) << n;
+    }
+    hw->reference_stepping = false;
+    run_cycles(6);
+    EXPECT_GT(hw->batch_room, 0u);
+  }
+}
+
+// An instruction's cycles given in one compare with the room: 0 gives
+// nothing, with the window open (without end, or up to the timer's next
+// match) or closed; a count up to the room, at it and one past it take the
+// path schedule_peripherals takes, to the same state.
+TEST_F(TimingTest, InstructionCyclesTakeTheRoomsPathAndZeroGivesNothing)
+{
+  struct room_case
+  {
+    const char *name;
+    bool timer;
+    bool closed;   // reschedule before the count
+    int64_t past;  // the count: the room + past (INT64_MIN: a count of 0)
+  };
+  const room_case cases[] = {
+    { "zero, endless window", false, false, INT64_MIN },
+    { "zero, timer window", true, false, INT64_MIN },
+    { "zero, closed window", true, true, INT64_MIN },
+    { "one under the room", true, false, -1 },
+    { "the room", true, false, 0 },
+    { "one past the room", true, false, 1 },
+    { "closed window", true, true, 1 },
+  };
+  using state = std::array<uint64_t, 6>;
+  for (const room_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool instruction) {
+      uc->reset();
+      write_inside(xt_reg::COPCTL, 0x00);
+      if (c.timer) {
+        write_inside(xt_reg::TSCR2, 0x02);
+        write_inside(xt_reg::TIOS, 0x01);
+        write_word_inside(xt_reg::TC0, 0x0040);
+        write_inside(xt_reg::TSCR1, 0x80);
+      }
+      run_cycles(9);
+      EXPECT_GT(hw->batch_room, 0u);
+      const uint64_t room = hw->batch_room;
+      if (c.closed)
+        hw->reschedule();
+      const uint32_t n = c.past == INT64_MIN ? 0 : uint32_t(int64_t(c.timer ? room : 5) + c.past);
+      const state before = { hw->bus_cycles, hw->batch_room, hw->reg16(xt_reg::TCNT), hw->timer.prescale_count,
+                             hw->reg(xt_reg::TFLG1), hw->window_work };
+      if (instruction)
+        hw->schedule_instruction(n);
+      else if (n)
+        hw->schedule_peripherals(n);
+      const state after = { hw->bus_cycles, hw->batch_room, hw->reg16(xt_reg::TCNT), hw->timer.prescale_count,
+                            hw->reg(xt_reg::TFLG1), hw->window_work };
+      if (n == 0) {
+        EXPECT_EQ(after, before);
+      }
+      return after;
+    };
+    EXPECT_EQ(run(true), run(false));
+  }
+}
+
 }  // namespace
