@@ -264,7 +264,9 @@ public:
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
   // it cannot hit; with the opcode's read done by the caller (read_done:
   // first is the byte it answered, without a hook).
-  // read_done: the caller read the opcode (first) and its window.
+  // read_done: the caller read the opcode (first) and its window by
+  // code_window; the window holds the opcode's byte and those after it, all
+  // below 0xFFFF, so PC steps past the opcode without its mask.
   template <bool no_fetch_breaks = false, bool read_done = false>
   [[gnu::always_inline]] int run_step(t_mem first = 0, uintptr_t window = 0)
   {
@@ -275,7 +277,12 @@ public:
     if (!read_done)
       first = rom_space->read_code_window(PC, window);
     code_window = window;
-    t_mem code = fetched(first);
+    t_mem code = first;
+    if (read_done) {
+      PC++;
+      fetches++;
+    } else
+      fetched(first);
     hc12_handler handler;
     if (code == 0x18) {
       code = fetch() & 0xFF;
