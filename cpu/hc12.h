@@ -271,8 +271,9 @@ public:
   // Without the fetch-break test (no_fetch_breaks) for a caller that knows
   // it cannot hit; with the opcode's read done by the caller (read_done:
   // first is the byte it answered, without a hook, and window its code
-  // window); without the start address for a caller that set instPC to PC
-  // (start_noted).
+  // window, which holds the opcode's byte and those after it, all below
+  // 0xFFFF, so PC steps past the opcode without its mask); without the start
+  // address for a caller that set instPC to PC (start_noted).
   template <bool no_fetch_breaks = false, bool read_done = false, bool start_noted = false>
   [[gnu::always_inline]] int run_step(t_mem first = 0, uintptr_t window = 0)
   {
@@ -284,7 +285,12 @@ public:
     if (!read_done)
       first = rom_space->read_code_window(PC, window);
     code_window = window;
-    const t_mem code = fetched(first);
+    const t_mem code = first;
+    if (read_done) {
+      PC++;
+      fetches++;
+    } else
+      fetched(first);
     // One test for both prefixes: their cycle codes are marked.
     const int32_t cycles = hc12_step_cycles[code & 0xFF];
     if (cycles < 0) [[unlikely]]

@@ -199,7 +199,10 @@ template <bool from_stream>
 // nothing.
 // The instruction's own bytes come from its code window while it has one
 // (cl_m68hc12::code_window: those are the table's loads, no page looked
-// up): the look ahead is the first thing a handler does.
+// up): the look ahead is the first thing a handler does. Within a window
+// PC steps without its mask: the window's bytes all lie in the 64 KB code
+// space (rom_space, from 0), below PC_mask (0xFFFF), so the mask changes
+// none of their addresses.
 struct hc12_ahead
 {
   t_addr pc;
@@ -209,24 +212,29 @@ struct hc12_ahead
   explicit hc12_ahead(const cl_m68hc12 *uc) : pc(uc->PC), window(uc->code_window) {}
   [[gnu::always_inline]] bool byte(cl_m68hc12 *uc, t_mem &b)
   {
-    if (window) [[likely]]
+    if (window) [[likely]] {
       b = *reinterpret_cast<const uint8_t *>(window + pc);
-    else if (!uc->rom_space->table_byte(pc, b)) [[unlikely]]
+      pc++;
+    } else if (uc->rom_space->table_byte(pc, b)) [[likely]]
+      pc = (pc + 1) & uc->PC_mask;
+    else
       return false;
-    pc = (pc + 1) & uc->PC_mask;
     count++;
     return true;
   }
   // Two bytes, high first.
   [[gnu::always_inline]] bool word(cl_m68hc12 *uc, t_mem &w)
   {
-    const t_addr second = (pc + 1) & uc->PC_mask;
     if (window) [[likely]] {
       const uint8_t *bytes = reinterpret_cast<const uint8_t *>(window + pc);
       w = t_mem(bytes[0]) << 8 | bytes[1];
-    } else if (!uc->rom_space->table_pair(pc, second, w)) [[unlikely]]
-      return false;
-    pc = (second + 1) & uc->PC_mask;
+      pc += 2;
+    } else {
+      const t_addr second = (pc + 1) & uc->PC_mask;
+      if (!uc->rom_space->table_pair(pc, second, w)) [[unlikely]]
+        return false;
+      pc = (second + 1) & uc->PC_mask;
+    }
     count += 2;
     return true;
   }

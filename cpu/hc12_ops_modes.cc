@@ -146,7 +146,8 @@ template <int bytes> [[gnu::always_inline]] inline int ahead_indexed(cl_m68hc12 
   return ahead_indexed<2>(uc, m, addr);
 }
 
-// The rest of the forms above once their fetches are done.
+// The rest of the forms above once their fetches are done; the word forms
+// follow a table_pair that answered false for the operand.
 [[gnu::always_inline]] inline t_mem data_immediate8(cl_m68hc12 *, t_addr) { return 0; }   // never: no data
 [[gnu::always_inline]] inline t_mem data_immediate16(cl_m68hc12 *, t_addr) { return 0; }
 [[gnu::always_inline]] inline t_mem data_direct8(cl_m68hc12 *uc, t_addr addr)
@@ -159,12 +160,12 @@ template <int bytes> [[gnu::always_inline]] inline int ahead_indexed(cl_m68hc12 
 [[gnu::always_inline]] inline t_mem data_direct16(cl_m68hc12 *uc, t_addr addr)
 {
   uc->reads += 2;
-  return m6800_code_word(uc, addr);
+  return uc->rom_space->read_pair_unserved(addr & 0xFFFF, (addr + 1) & 0xFFFF);
 }
 [[gnu::always_inline]] inline t_mem data_extended16(cl_m68hc12 *uc, t_addr addr) { return data_direct16(uc, addr); }
 [[gnu::always_inline]] inline t_mem data_indexed16(cl_m68hc12 *uc, t_addr addr)
 {
-  return uc->rom_space->read_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF);
+  return uc->rom_space->read_pair_unserved(addr & 0xFFFF, (addr + 1) & 0xFFFF);
 }
 
 }  // namespace

@@ -312,6 +312,10 @@ public:
       return word;
     return read_pair_slow(a, b);
   }
+  // read_pair past its table test, for a caller whose table_pair has just
+  // answered false for a and b: the same reads (the slow path reads in
+  // full whatever the table holds).
+  t_mem read_pair_unserved(t_addr a, t_addr b) { return read_pair_slow(a, b); }
   // Writes the high byte of a word to a, then the low byte to b, as two
   // writes do; in place while both are in one page of plain byte cells.
   [[gnu::always_inline]] void write_pair(t_addr a, t_addr b, t_mem word)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cpu/tests/core_fixture.h"
@@ -300,3 +301,71 @@ TEST_F(Hc12AheadTest, RegisterOperatorsRunOnTheShortcutHandlers)
 }
 
 }  // namespace
+
+// Instructions at the top of the code space. Where the code window holds
+// all of an instruction's bytes PC steps within it without its mask; from
+// an address without a window (the last 7 bytes) the table's or the
+// cells' fetches wrap PC to 0x0000 under the mask. Each is stepped with
+// its code page served and refused (a read breakpoint elsewhere on it):
+// the same step, the PC after its bytes and the operand its bytes give
+// (wrapped ones too).
+TEST_F(Hc12AheadTest, InstructionsAtTheTopOfTheCodeSpace)
+{
+  struct
+  {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    uint16_t pc_after;   // 0: a branch, PC checked by the outcome only
+  } kinds[] = {
+    { "LDD #", { 0xCC, 0x12, 0x34 }, 3 },
+    { "LDY 0x0010,X (16 bits)", { 0xED, 0xE2, 0x00, 0x10 }, 4 },
+    { "LDAA 0x10,PC (9 bits)", { 0xA6, 0xF8, 0x10 }, 3 },
+    { "STY extended", { 0x7D, 0x08, 0x02 }, 3 },
+    { "BRA +4", { 0x20, 0x04 }, 0 },
+    { "MOVW #,extended", { 0x18, 0x03, 0xAB, 0xCD, 0x08, 0x06 }, 6 },
+  };
+  const t_addr starts[] = { 0xFFF0, 0xFFF8, 0xFFF9, 0xFFFA, 0xFFFC, 0xFFFD, 0xFFFE, 0xFFFF };
+  for (const auto &k : kinds)
+    for (t_addr at : starts) {
+      auto step = [&] {
+        for (t_addr a = 0; a < 0x10; a++) {
+          uc.rom()->set(a, uint8_t(0x30 + a));
+          uc.rom()->set(0x0800 + a, uint8_t(0x70 + a));
+        }
+        for (t_addr a = 0xFFF0; a <= 0xFFFF; a++)
+          uc.rom()->set(a, uint8_t(0xA0 + (a & 0xF)));
+        for (size_t n = 0; n < k.bytes.size(); n++)
+          uc.rom()->set((at + n) & 0xFFFF, k.bytes[n]);
+        uc.IX = 0x0800;
+        uc.IY = 0x5566;
+        uc.PC = 0xFFE0;   // a NOP first: its fetch opens the page's code copy
+        uc.rom()->set(0xFFE0, 0xA7);
+        uc.do_instruction();
+        uc.fetches = uc.reads = uc.writes = 0;
+        uc.PC = at;
+        const int r = uc.do_instruction();
+        std::vector<uint8_t> low;
+        for (t_addr a = 0; a < 0x10; a++)
+          low.push_back(byte_at(a));
+        for (t_addr a = 0x0800; a < 0x0810; a++)
+          low.push_back(byte_at(a));
+        return std::make_tuple(r, uc.PC, uc.D(), uc.IY, uc.fetches, uc.reads, uc.writes, low);
+      };
+      const auto plain = step();
+      break_on('r', 0xFF00);
+      const auto refused = step();
+      undisturb();
+      const std::string what = std::string(k.what) + " at " + std::to_string(at);
+      EXPECT_EQ(plain, refused) << what;
+      EXPECT_EQ(std::get<0>(plain), resGO) << what;
+      EXPECT_EQ(std::get<4>(plain), k.bytes.size()) << what;
+      if (k.pc_after)
+        EXPECT_EQ(std::get<1>(plain), (at + k.pc_after) & 0xFFFF) << what;
+      else
+        EXPECT_EQ(std::get<1>(plain), (at + 2 + 4) & 0xFFFF) << what;
+      if (k.bytes[0] == 0xCC) {
+        const uint16_t d = uint16_t(byte_at(at + 1) << 8 | byte_at(at + 2));
+        EXPECT_EQ(std::get<2>(plain), d) << what;
+      }
+    }
+}

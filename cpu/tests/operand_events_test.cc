@@ -183,3 +183,42 @@ TEST_F(Hc12OperandEventsTest, FiveBitOffsetsOfEveryBaseRegister)
 }
 
 }  // namespace
+
+// A word operand whose bytes the table cannot serve in one look (across a
+// page edge, across 0xFFFF, or with a breakpoint on one of them) is read
+// byte by byte: the word of both addresses, a breakpoint on either byte
+// fires once and the read count is the mode's.
+namespace {
+TEST_F(Hc12OperandEventsTest, WordOperandsTheTableDoesNotServeInOneLook)
+{
+  struct
+  {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    t_addr high, low;
+    uint32_t reads;
+  } cases[] = {
+    { "LDD direct across the page edge", { 0xDC, 0xFF }, 0x00FF, 0x0100, 2 },
+    { "LDD extended across the page edge", { 0xFC, 0x08, 0xFF }, 0x08FF, 0x0900, 2 },
+    { "LDD extended across 0xFFFF", { 0xFC, 0xFF, 0xFF }, 0xFFFF, 0x0000, 2 },
+    { "LDY -1,Y across the page edge", { 0xED, 0x5F }, 0x08FF, 0x0900, 0 },
+    { "LDY 0xF7FF,X across 0xFFFF", { 0xED, 0xE2, 0xF7, 0xFF }, 0xFFFF, 0x0000, 0 },
+    { "LDD 4,X within a page", { 0xEC, 0x04 }, 0x0804, 0x0805, 0 },
+  };
+  for (const auto &c : cases)
+    for (int brk = 0; brk < 3; brk++) {   // none, on the high byte, on the low byte
+      uc.rom()->set(c.high, 0x9A);
+      uc.rom()->set(c.low, 0x3C);
+      if (brk)
+        break_on('r', brk == 1 ? c.high : c.low);
+      uc.IX = 0x0800;
+      uc.IY = 0x0900;
+      uc.acc = { 0, 0 };
+      uc.reads = 0;
+      EXPECT_EQ(events_of(c.bytes), brk ? 1 : 0) << c.what << " brk " << brk;
+      EXPECT_EQ(c.bytes[0] == 0xED ? uc.IY : uc.D(), 0x9A3C) << c.what << " brk " << brk;
+      EXPECT_EQ(uc.reads, c.reads) << c.what << " brk " << brk;
+      uc.remove_all_brk();
+    }
+}
+}  // namespace

@@ -335,6 +335,49 @@ TEST(Hc12runSettled, AnInstructionReachingIntoABusyBlockFaultsOnItsByteThere)
   }
 }
 
+// A loop at the top of the code space, closed by an instruction whose
+// bytes end at 0xFFFF at the latest: a settled run steps PC past an opcode
+// read from the code window without its mask, the exact step under it; a
+// window holds no byte past 0xFFFF, so both end the same.
+TEST(Hc12runSettled, ALoopAtTheTopOfTheCodeSpaceEndsAsTheExactStepDoes)
+{
+  const struct
+  {
+    const char *name;
+    t_addr at;
+    std::vector<uint8_t> bytes;
+    bool loops = true;   // false: PC runs on past 0xFFFF to 0x0000 and stops there
+  } closings[] = {
+    { "BRA at the last window", 0xFFF8, { 0x20, 0xF6 } },
+    { "BRA after the last window", 0xFFF9, { 0x20, 0xF5 } },
+    { "BRA ending at 0xFFFF", 0xFFFE, { 0x20, 0xF0 } },
+    { "JMP at the last window", 0xFFF8, { 0x06, 0xFF, 0xF0 } },
+    { "JMP ending at 0xFFFF", 0xFFFD, { 0x06, 0xFF, 0xF0 } },
+    { "LDD # then BRA", 0xFFFB, { 0xCC, 0x12, 0x34, 0x20, 0xF0 } },
+    { "NOP at 0xFFFF: PC wraps to the registers", 0xFFFF, { 0xA7 }, false },
+  };
+  for (const auto &i : closings) {
+    SCOPED_TRACE(i.name);
+    const settled_case c = { i.name, true, 3000, [&i](cl_m68hc12 &uc) {
+                              for (t_addr a = 0xFFF0; a < i.at; a++)
+                                put(uc, a, { 0xA7 });
+                              t_addr at = i.at;
+                              for (uint8_t b : i.bytes)
+                                put(uc, at++, { b });
+                              uc.PC = 0xFFF0;
+                            } };
+    const run_outcome settled = run(c, false);
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    if (i.loops) {
+      EXPECT_EQ(settled.instructions, 3000u);
+      EXPECT_GE(settled.pc, 0xFFF0u);
+      EXPECT_EQ(settled.err, "");
+    } else
+      EXPECT_EQ(settled.pc, 0u);
+  }
+}
+
 }  // namespace
 
 namespace {
