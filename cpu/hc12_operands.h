@@ -57,6 +57,16 @@
   return m6800_code_word(uc, addr);
 }
 
+// The 5-bit constant offset of a postbyte (bits 4-0, two's complement):
+// bits 4-0 moved to the top of a byte and shifted back with their sign.
+constexpr int hc12_offset5(unsigned pb) { return int(int8_t(uint8_t(pb << 3))) >> 3; }
+static_assert([] {
+  for (unsigned pb = 0; pb < 256; pb++)
+    if (hc12_offset5(pb) != ((pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F)))
+      return false;
+  return true;
+}());
+
 // What the decoder needs of a postbyte, worked out once per byte value from
 // the class functions of cpu/hc12_indexed.h.
 struct hc12_postbyte
@@ -129,7 +139,7 @@ template <bool from_stream>
   // The 5-bit constant offset, the most common postbyte, ahead of the table:
   // its register is bits 7-6 and its cycle class 0, as the table says.
   if (!(pb & 0x20)) [[likely]] {
-    const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
+    const int offset = hc12_offset5(pb);
     const uint16_t ea = uint16_t(hc12_index_base<from_stream>(uc, pb >> 6, pc_base, position) + offset);
     uc->cycle_class = 0;
     return ea;
@@ -140,7 +150,7 @@ template <bool from_stream>
   uint16_t ea;
   switch (info.mode_class) {
   case 1: {
-    const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
+    const int offset = hc12_offset5(pb);
     ea = uint16_t(base + offset);
     break;
   }
@@ -258,7 +268,7 @@ struct hc12_ahead
   if (!ahead.byte(uc, pb))
     return false;
   if (!(pb & 0x20)) [[likely]] {
-    const int offset = (pb & 0x10) ? int(pb & 0x1F) - 32 : int(pb & 0x1F);
+    const int offset = hc12_offset5(pb);
     ea = uint16_t(hc12_index_base<false>(uc, pb >> 6, 0, &ahead.pc) + offset);
     cycle_class = 0;
     return true;

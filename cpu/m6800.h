@@ -58,6 +58,11 @@ public:
     stored = uint8_t(v);
     return stored;
   }
+  // The same for flags an operation worked out from the stored byte (the
+  // core's CC, read after every operator of the instruction ran): all of
+  // them keep X, so the clear of X changes nothing and the write is the
+  // store.
+  void write_bare_keeping_x(t_mem v) { *static_cast<uint8_t *>(data) = uint8_t(v); }
 
 protected:
   t_mem do_write(t_mem v) override;
@@ -225,7 +230,7 @@ public:
   {
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(value & 0xFF);
-      cell_CC.write_bare(m6800_load8(uint8_t(value), CC));
+      cell_CC.write_bare_keeping_x(m6800_load8(uint8_t(value), CC));
       return 0;
     }
     return load_through_cells<8>(cell, value);
@@ -236,7 +241,7 @@ public:
   {
     if (cell->plain_word() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_word(value & 0xFFFF);
-      cell_CC.write_bare(m6800_load16(uint16_t(value), CC));
+      cell_CC.write_bare_keeping_x(m6800_load16(uint16_t(value), CC));
       return 0;
     }
     return load_through_cells<16>(cell, value);
@@ -247,7 +252,7 @@ public:
   {
     if (cell_CC.slow_bare() && rom_space->table_write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value)) [[likely]] {
       writes += 2;
-      cell_CC.write_bare(m6800_load16(uint16_t(value), CC));
+      cell_CC.write_bare_keeping_x(m6800_load16(uint16_t(value), CC));
       return 0;
     }
     return store16_through_cells(addr, value);
@@ -264,11 +269,12 @@ public:
   void write_cc(t_mem v) { cell_CC.write_cc(v); }
   // The same as an operation's last step, answering 0: the write through
   // the operators is a jump to the out-of-line form, so that an operation
-  // ending in it keeps no registers across a call on its common path.
+  // ending in it keeps no registers across a call on its common path. For
+  // the flags of an operation on CC (X kept: write_bare_keeping_x).
   int write_cc_last(t_mem v)
   {
     if (cell_CC.slow_bare()) [[likely]] {
-      cell_CC.write_bare(v);
+      cell_CC.write_bare_keeping_x(v);
       return 0;
     }
     return write_cc_through_operators(v);
@@ -314,7 +320,7 @@ protected:
   {
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(r.result);
-      cell_CC.write_bare(r.cc);
+      cell_CC.write_bare_keeping_x(r.cc);
       return 0;
     }
     return write_then_cc(cell, r.result, r.cc);
@@ -327,7 +333,7 @@ protected:
     const t_mem wide = t_mem(int32_t(int8_t(r.result)));
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(wide);
-      cell_CC.write_bare(r.cc);
+      cell_CC.write_bare_keeping_x(r.cc);
       return 0;
     }
     return write_then_cc(cell, wide, r.cc);

@@ -45,7 +45,19 @@ inline constexpr uint8_t keep_high_c = 0xF1;
 constexpr unsigned is_zero8(uint8_t x) { return ((unsigned(x) - 1) >> 8) & 1; }
 constexpr unsigned is_zero16(uint16_t x) { return ((unsigned(x) - 1) >> 16) & 1; }
 
-constexpr uint8_t nz8(uint8_t r) { return uint8_t(((r >> 4) & m6800_cc::N) | (is_zero8(r) << 2)); }
+// N and Z of every byte, looked up: one load where the equations take
+// several steps.
+inline constexpr struct nz8_bytes
+{
+  uint8_t of[256];
+} nz8_table = [] {
+  nz8_bytes t{};
+  for (unsigned r = 0; r < 256; r++)
+    t.of[r] = uint8_t(((r >> 4) & m6800_cc::N) | (is_zero8(uint8_t(r)) << 2));
+  return t;
+}();
+
+constexpr uint8_t nz8(uint8_t r) { return nz8_table.of[r]; }
 constexpr uint8_t nz16(uint16_t r) { return uint8_t(((r >> 12) & m6800_cc::N) | (is_zero16(r) << 2)); }
 
 // Shifts and rotates: C is the bit shifted out, V = N xor C.

@@ -300,6 +300,33 @@ TEST_F(Hc12AheadTest, RegisterOperatorsRunOnTheShortcutHandlers)
   }
 }
 
+// The shortcut stores an operation's flags without the CC cell's rule that
+// X is never set: they were worked out from CC and keep its X. With X clear
+// each instruction's step equals the one with a write breakpoint on every
+// register (the cell writes, which apply the rule), and X stays clear.
+TEST_F(Hc12AheadTest, FlagsStoredInPlaceKeepAClearX)
+{
+  std::vector<instruction> cases(std::begin(instructions), std::end(instructions));
+  cases.push_back({ "TSTA", { 0x97 }, "C" });
+  cases.push_back({ "TST 2,X", { 0xE7, 0x02 }, "C" });
+  cases.push_back({ "BITA #", { 0x85, 0x0F }, "C" });
+  cases.push_back({ "DEC 2,X", { 0x63, 0x02 }, "C" });
+  cases.push_back({ "COM 2,X", { 0x61, 0x02 }, "C" });
+  cases.push_back({ "ADCA #", { 0x89, 0xF0 }, "AC" });
+  cases.push_back({ "SBCB #", { 0xC2, 0x40 }, "BC" });
+  for (const instruction &i : cases)
+    for (const uint8_t cc : { uint8_t(i.cc & ~m6800_cc::X), uint8_t(0x3F), uint8_t(0x00) }) {
+      int events = 0;
+      const outcome plain = run(i.bytes, cc, &events);
+      EXPECT_EQ(plain.cc & m6800_cc::X, 0) << i.what << " from CC " << int(cc);
+      disturb(disturbance::registers);
+      const outcome other = run(i.bytes, cc, &events);
+      EXPECT_EQ(other, plain) << i.what << " from CC " << int(cc) << "\n  plain: " << plain.text()
+                              << "\n  other: " << other.text();
+      undisturb();
+    }
+}
+
 }  // namespace
 
 // Instructions at the top of the code space. Where the code window holds
