@@ -229,25 +229,36 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
 // flash registers already show the selected block, the port A and P pins
 // are the ones the output detection last saw, and the port T pins are too
 // (after every exact step the last seen levels are the pins: the detection
-// ends reading them, or was skipped because they were).
+// ends reading them, or was skipped because they were). Cell 36 was 0 in
+// the step before (its toggle would have acted) and only an event's sink
+// can change a cell, so its test is left out until this step acted; the
+// coil countdown was 0 and stays 0 so far too; and the timer's count writes
+// only TFLG1, TFLG2, TCNT and the output levels, so the port T pins can
+// differ from the last seen ones only when this step acted or moved an
+// output level.
 template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_cycle()
 {
   xt_pulse_generators &g = generators;
   bool acted;
+  bool pins_may_move = true;
   if (timer_only) {
     bus_cycles++;
     acted = timer_step_at(1, g.last_port_t);
+    pins_may_move = acted || timer.output_levels != timer.levels_seen;
   } else {
     acted = advance_peripherals(1);
   }
   if (cell(xt_cell::pt1_run) && g.pt1_countdown && --g.pt1_countdown == 0) [[unlikely]] {
     pt1_pulse_toggle();
     acted = true;
+    pins_may_move = true;
   }
-  if (cell(xt_cell::pt2_period)) [[unlikely]] {
+  if ((!timer_only || acted) && cell(xt_cell::pt2_period)) [[unlikely]] {
     pt2_speed_toggle();
     acted = true;
   }
+  if (timer_only && !pins_may_move) [[likely]]
+    return acted;
   uint32_t seen = uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown;
   if (!timer_only)
     seen |= uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p);
@@ -333,17 +344,24 @@ void xt_boot_hw::tick_cycles(uint32_t cycles)
 {
   // The cycles of one call follow each other with nothing in between, so
   // exact_cycle's timer_only holds from one to the next (never across calls:
-  // the controller runs between them).
-  bool timer_only = false;
-  for (; cycles; cycles--) {
+  // the controller runs between them). A step that did not act called no
+  // event's sink and raised no fault, so the tests above hold for the
+  // timer-only steps after it without being made again (batch_room stays 0).
+  while (cycles) {
     if (!on || model_fault)
       return;
-    if (reference_stepping && fixtures_active()) {
-      batch_room = 0;
-      timer_only = timer_only ? !exact_cycle<true>() : !exact_cycle<false>();
-    } else {
+    cycles--;
+    if (!(reference_stepping && fixtures_active())) {
       schedule_peripherals(1);
-      timer_only = false;
+      continue;
+    }
+    batch_room = 0;
+    if (exact_cycle<false>())
+      continue;
+    while (cycles) {
+      cycles--;
+      if (exact_cycle<true>())
+        break;
     }
   }
 }
