@@ -229,33 +229,40 @@ uint32_t work_now(xt_boot_hw &hw, bool fixtures)
 // flash registers already show the selected block, the port A and P pins
 // are the ones the output detection last saw, and the port T pins are too
 // (after every exact step the last seen levels are the pins: the detection
-// ends reading them, or was skipped because they were).
+// ends reading them, or was skipped because they were). Cell 36 was 0 in
+// the step before (its toggle would have acted) and only an event's sink
+// can change a cell, so its test is left out until this step acted; the
+// coil countdown was 0 and stays 0 so far too; and the timer's count writes
+// only TFLG1, TFLG2, TCNT and the output levels, so the port T pins can
+// differ from the last seen ones only when this step acted or moved an
+// output level.
 template <bool timer_only> [[gnu::always_inline]] inline bool xt_boot_hw::exact_cycle()
 {
   xt_pulse_generators &g = generators;
   bool acted;
+  bool pins_may_move = true;
   if (timer_only) {
     // The step before saw no edge and changed no input pin (no sink ran,
     // and the timer drives only output-compare pins), and ended with its
     // pins the last seen ones: they still show no edge.
     bus_cycles++;
     acted = timer_step_at<true>(1, g.last_port_t);
+    pins_may_move = acted || timer.output_levels != timer.levels_seen;
   } else {
     acted = advance_peripherals(1);
   }
   if (cell(xt_cell::pt1_run) && g.pt1_countdown && --g.pt1_countdown == 0) [[unlikely]] {
     pt1_pulse_toggle();
     acted = true;
+    pins_may_move = true;
   }
-  if (cell(xt_cell::pt2_period)) [[unlikely]] {
+  if ((!timer_only || acted) && cell(xt_cell::pt2_period)) [[unlikely]] {
     pt2_speed_toggle();
     acted = true;
   }
-  // In a timer_only step that has not acted only the timer's output levels
-  // can have moved the port T pins from the last seen ones.
-  uint32_t seen = g.coil_countdown;
-  if (!timer_only || acted || timer.output_levels != timer.levels_seen)
-    seen |= uint8_t(port_t_pins() ^ g.last_port_t);
+  if (timer_only && !pins_may_move) [[likely]]
+    return acted;
+  uint32_t seen = uint8_t(port_t_pins() ^ g.last_port_t) | g.coil_countdown;
   if (!timer_only)
     seen |= uint8_t(port_a_pins() ^ g.last_port_a) | uint8_t(port_p_pins() ^ g.last_port_p);
   if (seen) [[unlikely]] {

@@ -328,3 +328,122 @@ TEST_F(TimingTest, EventsInsideABulkAdvanceCarryItsEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// The controller's per-cycle ticks (tick_cycles, in pieces of an
+// instruction's cycles) against the exact steps one by one: a step in a run
+// of timer-only steps that moves an output level, toggles PT1 or has a sink
+// write a cell inside it must still do that step's whole work.
+class PerCycleTicksTest : public TimingTest
+{
+public:
+  void write(t_addr a, uint8_t v) { write_inside(a, v); }
+  void record(const char *kind, unsigned channel, unsigned v, unsigned long long cycle, unsigned pc)
+  {
+    events.push_back({ kind, channel, v, cycle, pc });
+  }
+  xt_boot_hw *block() { return hw; }
+};
+
+struct per_cycle_case
+{
+  const char *name;
+  void (*arrange)(PerCycleTicksTest &t);
+};
+
+}  // namespace
+
+TEST_F(PerCycleTicksTest, TimerOnlyRunsDoEveryStepsWork)
+{
+  const per_cycle_case cases[] = {
+    { "output compare toggles PT2 every 10 ticks",
+      [](PerCycleTicksTest &t) {
+        t.block()->cfg_put(xt_cell::event_trace, 1);
+        t.write(xt_reg::TIOS, 0x84);
+        t.write(xt_reg::TCTL2, 0x10);   // channel 2: toggle
+        t.write(xt_reg::TC2 + 1, 4);
+        t.write(xt_reg::TC7 + 1, 9);
+        t.write(xt_reg::TSCR2, 0x08);   // TCRE: reset at channel 7's match
+        t.write(xt_reg::TSCR1, 0x80);
+      } },
+    { "PT1 edge's sink starts PT2 in that cycle",
+      [](PerCycleTicksTest &t) {
+        xt_boot_hw *hw = t.block();
+        hw->event_sink = [&t, hw](const char *kind, unsigned channel, unsigned v, unsigned long long cycle,
+                                  unsigned pc) {
+          t.record(kind, channel, v, cycle, pc);
+          if (std::string(kind) == "input" && channel == 1 && v == 0)
+            hw->cfg_put(xt_cell::pt2_period, 1000);
+        };
+        hw->cfg_put(xt_cell::pt1_interval, 100);
+        hw->cfg_put(xt_cell::pt1_low_width, 50);
+        t.write(xt_reg::TCTL4, 0x0C);   // channel 1: both edges
+        t.write(xt_reg::TSCR2, 0x01);   // prescaler 2
+        t.write(xt_reg::TSCR1, 0x80);
+        hw->cfg_put(xt_cell::pt1_run, 1);
+      } },
+    { "PT3 toggled by a compare starts the coil acknowledgement",
+      [](PerCycleTicksTest &t) {
+        t.block()->cfg_put(xt_cell::coil_ack, 1);
+        t.write(xt_reg::TIOS, 0x88);
+        t.write(xt_reg::TCTL3, 0x0C);   // channel 5: both edges
+        t.write(xt_reg::TCTL2, 0x40);   // channel 3: toggle
+        t.write(xt_reg::TC3 + 1, 3);
+        t.write(xt_reg::TC7 + 1, 20);
+        t.write(xt_reg::TSCR2, 0x0A);   // TCRE, prescaler 4
+        t.write(xt_reg::TSCR1, 0x80);
+      } },
+  };
+  struct outcome
+  {
+    std::vector<recorded_event> events;
+    uint64_t cycles;
+    uint16_t tcnt;
+    uint8_t tflg1, levels, pins;
+    uint32_t pt1_countdown, pt2_countdown, coil_countdown;
+  };
+  for (const per_cycle_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](uint32_t piece) {
+      uc->reset();
+      write_inside(xt_reg::COPCTL, 0x00);
+      hw->event_sink = [this](const char *kind, unsigned channel, unsigned v, unsigned long long cycle,
+                              unsigned pc) { record(kind, channel, v, cycle, pc); };
+      events.clear();
+      hw->reference_stepping = true;
+      c.arrange(*this);
+      for (uint32_t done = 0; done < 2400; done += piece) {
+        if (piece == 1)
+          hw->schedule_peripherals(1);
+        else
+          hw->tick_cycles(piece);
+      }
+      hw->reference_stepping = false;
+      return outcome{ events,
+                      hw->bus_cycles,
+                      hw->reg16(xt_reg::TCNT),
+                      hw->reg(xt_reg::TFLG1),
+                      hw->timer.output_levels,
+                      uint8_t(hw->cell(xt_cell::input_pt)),
+                      hw->generators.pt1_countdown,
+                      hw->generators.pt2_countdown,
+                      hw->generators.coil_countdown };
+    };
+    const outcome exact = run(1);
+    EXPECT_GE(exact.events.size(), 4u);   // the case shows something
+    for (const uint32_t piece : { 3u, 5u, 8u }) {
+      SCOPED_TRACE(piece);
+      const outcome ticked = run(piece);
+      EXPECT_EQ(ticked.events, exact.events);
+      EXPECT_EQ(ticked.cycles, exact.cycles);
+      EXPECT_EQ(ticked.tcnt, exact.tcnt);
+      EXPECT_EQ(ticked.tflg1, exact.tflg1);
+      EXPECT_EQ(ticked.levels, exact.levels);
+      EXPECT_EQ(ticked.pins, exact.pins);
+      EXPECT_EQ(ticked.pt1_countdown, exact.pt1_countdown);
+      EXPECT_EQ(ticked.pt2_countdown, exact.pt2_countdown);
+      EXPECT_EQ(ticked.coil_countdown, exact.coil_countdown);
+    }
+  }
+}
