@@ -202,9 +202,7 @@ public:
   // record's work for an address: while it repeats the newest entry, one
   // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
-  // record_at for an address known to differ from the newest entry's.
-  void record_new(t_addr pc);
-  // record_new leaving the newest address for the repeat test as it was,
+  // A new entry, the newest address for the repeat test left as it was,
   // for a run of records during which nothing else records: take_newest
   // then sets it from the newest entry.
   void record_entry(t_addr pc);
@@ -992,11 +990,6 @@ inline void cl_exec_hist::record_at(t_addr pc)
     hist[added & (slots - 1)].nr++;
     return;
   }
-  record_new(pc);
-}
-
-inline void cl_exec_hist::record_new(t_addr pc)
-{
   record_entry(pc);
   newest = pc;
 }
