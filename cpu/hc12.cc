@@ -12,10 +12,8 @@
 cl_m68hc12::cl_m68hc12(cl_sim *asim) : cl_m68hcbase(asim)
 {
   hc12_set_default_rows();
-  wrap = new cl_12wrap();
+  wrap = new cl_12wrap(page0_handlers, page18_handlers);
   wrap->init();
-  page0_handlers = wrap->page0;
-  page18_handlers = wrap->page18;
 }
 
 cl_m68hc12::~cl_m68hc12()

@@ -402,8 +402,10 @@ private:
   }
 
   cl_12wrap *wrap;
-  // The wrapper's handler tables of page 0 and page 0x18.
-  const hc12_handler *page0_handlers;
-  const hc12_handler *page18_handlers;
+  // The handler tables of page 0 and page 0x18, which the wrapper fills; in
+  // the object, so that the step calls through them at a fixed offset from
+  // it, without a pointer to load first.
+  hc12_handler page0_handlers[256] = {};
+  hc12_handler page18_handlers[256] = {};
   std::string dis_comment;
 };

@@ -29,6 +29,9 @@ int hc12_trap_op(cl_m68hc12 *uc, t_mem code);
 class cl_wrap : public cl_base
 {
 public:
+  // The tables it fills: the CPU's own (cl_m68hc12::handlers0/18).
+  cl_wrap(hc12_handler (&page0_table)[256], hc12_handler (&page18_table)[256]) : page0(page0_table), page18(page18_table) {}
+
   // Gives every page-0x18 byte the trap row and cycle code, then runs every
   // setup operation in slot order (page 0, then page 0x18). Answers 0.
   int init() override;
@@ -43,13 +46,14 @@ public:
   UC_HEX256(HC12_DECLARE_SETUP)
 #undef HC12_DECLARE_SETUP
 
-  hc12_handler page0[256] = {};
-  hc12_handler page18[256] = {};
+  hc12_handler (&page0)[256];
+  hc12_handler (&page18)[256];
 };
 
 class cl_12wrap : public cl_wrap
 {
 public:
+  using cl_wrap::cl_wrap;
 #define HC12_DECLARE_SETUP(op, text, length, cycles) void setup_op_##op() override;
   HC12_PAGE0(HC12_DECLARE_SETUP)
 #undef HC12_DECLARE_SETUP
