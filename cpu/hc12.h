@@ -318,7 +318,7 @@ public:
   int extra_cycles = 0;
   int cycle_class = 0;
   // Set by an ANDCC that clears I: no interrupt before the next instruction.
-  // As wide as the class beside it: the four resets combine.
+  // As wide as the class beside it: the two resets of the begin combine.
   int interrupt_hold_off = 0;
   // Progress of the step-wise fuzzy rule evaluation and its pending rule
   // byte; reset clears the state.
@@ -370,11 +370,12 @@ private:
     return resGO;
   }
   // index_cell (of the M6800 base) is &cell_IX for good: nothing stores
-  // another cell, so the step leaves it.
+  // another cell, so the step leaves it. The cycle code and the extra
+  // cycles are 0 here already: only an instruction's run sets them, and
+  // the finish that follows every run uses them up (tick_cycles); the
+  // class and the hold-off side by side, so that their resets combine.
   void begin_fields()
   {
-    cycle_code = 0;
-    extra_cycles = 0;
     cycle_class = 0;
     interrupt_hold_off = 0;
   }

@@ -181,6 +181,41 @@ TEST_F(Hc12CoreTest, ShortBranchesCountTwoExtraCyclesWhenTaken)
   }
 }
 
+// The cycles of a step are used up by its own finish: a step after it that
+// runs no instruction (the controller idle, or an opcode without one) ticks
+// nothing of them, whatever the step before left.
+TEST_F(Hc12CoreTest, AStepWithoutInstructionTicksNothingOfTheStepBefore)
+{
+  uc.IX = 0x1000;
+  uc.acc = { 0x00, 0x00 };
+  put_word(0x1000, 0x3000);   // pointer of [D,X]
+  struct
+  {
+    std::initializer_list<uint8_t> bytes;
+    uint32_t cycles;
+    const char *what;
+  } before[] = {
+    { { 0x20, 0x10 }, 3, "BRA: two extra cycles" },
+    { { 0x18, 0x20, 0x00, 0x10 }, 3, "LBRA: two extra cycles" },
+    { { 0x05, 0xE7 }, 6, "JMP [D,X]: class 2" },
+  };
+  for (const auto &b : before) {
+    for (const bool idle : { true, false }) {
+      uint32_t cycles = 0;
+      uc.state = stGO;
+      ASSERT_EQ(step_at(0x2000, b.bytes, &cycles), resGO) << b.what;
+      EXPECT_EQ(cycles, b.cycles) << b.what;
+      if (idle) {
+        uc.state = stIDLE;
+        EXPECT_EQ(step_at(0x2100, { 0xA7 }, &cycles), resGO) << b.what;
+      } else
+        EXPECT_EQ(step_at(0x2100, { 0x00 }, &cycles), resINV_INST) << b.what;
+      EXPECT_EQ(cycles, 0u) << b.what << (idle ? ", idle" : ", no instruction");
+    }
+  }
+  uc.state = stGO;
+}
+
 TEST_F(Hc12CoreTest, BranchTargetsWrapAtTheTopOfMemory)
 {
   step_at(0xFFEE, { 0x20, 0x20 });   // PC after the offset 0xFFF0, + 0x20
