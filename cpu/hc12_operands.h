@@ -260,9 +260,13 @@ struct hc12_ahead
 // decoding changes nothing but PC and the fetch count; false for the auto
 // increment/decrement (a register write) and the indirect forms (a pointer
 // read), which the full form takes, and for bytes the table does not serve.
-// The PC base is the address after the postbyte, as its fetch leaves PC. Leaves the cycle class in *cycle_class.
-[[gnu::always_inline]] inline bool hc12_ahead_indexed_ea(cl_m68hc12 *uc, hc12_ahead &ahead, uint16_t &ea,
-                                                         int &cycle_class)
+// The PC base is the address after the postbyte, as its fetch leaves PC.
+// Leaves the cycle class as indexed_address does (a false answer may leave
+// it set: the full form sets it again). The 5-bit offset leaves it alone:
+// its class is 0, which the class is already, since a handler runs in a
+// step, whose begin sets it to 0, and these are the forms of the handlers
+// with a single indexed operand.
+[[gnu::always_inline]] inline bool hc12_ahead_indexed_ea(cl_m68hc12 *uc, hc12_ahead &ahead, uint16_t &ea)
 {
   t_mem pb;
   if (!ahead.byte(uc, pb))
@@ -270,12 +274,12 @@ struct hc12_ahead
   if (!(pb & 0x20)) [[likely]] {
     const int offset = hc12_offset5(pb);
     ea = uint16_t(hc12_index_base<false>(uc, pb >> 6, 0, &ahead.pc) + offset);
-    cycle_class = 0;
     return true;
   }
   const hc12_postbyte info = hc12_postbytes[pb];
   if (info.mode_class != 2 && info.mode_class != 4)
     return false;
+  uc->cycle_class = info.cycle_class;
   const uint16_t base = hc12_index_base<false>(uc, info.reg, 0, &ahead.pc);
   if (info.mode_class == 4) {
     const unsigned accumulator = (pb & 3) == 0 ? uc->acc.A : (pb & 3) == 1 ? uc->acc.B : uc->D();
@@ -291,7 +295,6 @@ struct hc12_ahead
       return false;
     ea = uint16_t(base + ((pb & 0x01) ? int(low) - 256 : int(low)));
   }
-  cycle_class = info.cycle_class;
   return true;
 }
 
@@ -376,12 +379,10 @@ template <hc12_cell_operation operation> [[gnu::always_inline]] inline int hc12_
 {
   hc12_ahead ahead(uc);
   uint16_t ea;
-  int cycle_class;
-  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class)) [[unlikely]]
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea)) [[unlikely]]
     return hc12_indexed_write_full<operation>(uc);
   uc->writes++;
   ahead.take(uc);
-  uc->cycle_class = cycle_class;
   cl_memory_cell *const cell = uc->rom_space->cell_if_valid(ea);
   if (!cell) [[unlikely]]
     return hc12_indexed_write_rest<operation>(uc, ea);
@@ -402,11 +403,9 @@ template <hc12_register_value value> [[gnu::always_inline]] inline int hc12_inde
 {
   hc12_ahead ahead(uc);
   uint16_t ea;
-  int cycle_class;
-  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class)) [[unlikely]]
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea)) [[unlikely]]
     return hc12_indexed_store16_full<value>(uc);
   ahead.take(uc);
-  uc->cycle_class = cycle_class;
   return uc->store16(ea, value(uc));
 }
 

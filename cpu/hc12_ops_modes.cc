@@ -111,11 +111,9 @@ template <int bytes> [[gnu::always_inline]] inline int ahead_indexed(cl_m68hc12 
 {
   hc12_ahead ahead(uc);
   uint16_t ea;
-  int cycle_class;
-  if (!hc12_ahead_indexed_ea(uc, ahead, ea, cycle_class))
+  if (!hc12_ahead_indexed_ea(uc, ahead, ea))
     return 0;
   ahead.take(uc);
-  uc->cycle_class = cycle_class;
   addr = ea;
   const bool served = bytes == 1 ? uc->rom_space->table_byte(ea, m)
                                  : uc->rom_space->table_pair(ea, (ea + 1u) & 0xFFFF, m);

@@ -157,6 +157,43 @@ TEST_F(Hc12CoreTest, PackedCodeOfLeaCountsByTheClassTheOperandLeaves)
   EXPECT_EQ(cycles, 1u);
 }
 
+// A 5-bit offset counts by class 0 whatever class the instruction before
+// left, for a load, a read-modify-write and the byte and word stores.
+TEST_F(Hc12CoreTest, FiveBitOffsetsCountClassZeroAfterAnyClass)
+{
+  uc.IX = 0x1000;
+  uc.acc = { 0x00, 0x00 };
+  put_word(0x1010, 0x3000);   // pointer of [16,X]
+  put_word(0x1000, 0x3000);   // pointer of [D,X]
+  struct
+  {
+    std::initializer_list<uint8_t> bytes;
+    uint32_t cycles;
+    const char *what;
+  } before[] = {
+    { { 0xA6, 0xE2, 0x00, 0x10 }, 4, "LDAA 16,X: class 1" },
+    { { 0x62, 0xE2, 0x00, 0x10 }, 4, "INC 16,X: class 1" },
+    { { 0x6C, 0xE2, 0x00, 0x10 }, 3, "STD 16,X: class 1" },
+    { { 0xA6, 0xE3, 0x00, 0x10 }, 6, "LDAA [16,X]: class 2" },
+    { { 0xA6, 0xE7 }, 6, "LDAA [D,X]: class 2" },
+  }, after[] = {
+    { { 0xA6, 0x02 }, 3, "LDAA 2,X" },
+    { { 0x62, 0x02 }, 3, "INC 2,X" },
+    { { 0x6A, 0x1F }, 2, "STAA -1,X" },
+    { { 0x6C, 0x00 }, 2, "STD 0,X" },
+    { { 0x6D, 0x44 }, 2, "STY 4,Y" },
+  };
+  for (const auto &b : before)
+    for (const auto &a : after) {
+      uint32_t cycles = 0;
+      ASSERT_EQ(step_at(0x2000, b.bytes, &cycles), resGO) << b.what;
+      EXPECT_EQ(cycles, b.cycles) << b.what;
+      ASSERT_EQ(step_at(0x2100, a.bytes, &cycles), resGO) << a.what;
+      EXPECT_EQ(cycles, a.cycles) << a.what << " after " << b.what;
+      EXPECT_EQ(uc.cycle_class, 0) << a.what << " after " << b.what;
+    }
+}
+
 TEST_F(Hc12CoreTest, ShortBranchesCountTwoExtraCyclesWhenTaken)
 {
   struct
