@@ -389,7 +389,10 @@ private:
   // known: what a settled run knows (see step_known).
   template <int known = known_nothing> [[gnu::always_inline]] void tick_cycles()
   {
-    const int count = cycle_count();
+    // cycle_count(), with the class loaded only for a packed code.
+    int count = cycle_code;
+    if (count & 0xF00)
+      count = hc12_cycle_count(count, cycle_class);
     const int extra = extra_cycles;
     cycle_code = 0;
     extra_cycles = 0;
