@@ -335,7 +335,7 @@ template <int index> [[gnu::noinline, gnu::cold]] int hc12_short_branch_full(cl_
 {
   const uint8_t cc = uc->CC;
   const int8_t displacement = int8_t(uc->fetch());
-  return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(displacement))) & 0xFFFF, m6800_branch_taken(index, cc));
+  return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(displacement))) & 0xFFFF, m6800_branch_taken<index>(cc));
 }
 
 // The same with the displacement looked at ahead (the fetch changes no flag).
@@ -347,7 +347,7 @@ template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68h
     return hc12_short_branch_full<index>(uc);
   ahead.take(uc);
   return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(int8_t(displacement)))) & 0xFFFF,
-                        m6800_branch_taken(index, uc->CC));
+                        m6800_branch_taken<index>(uc->CC));
 }
 
 // An indexed read-modify-write or store operand: one write counted, then

@@ -367,7 +367,7 @@ int cl_m6800::exec_op_17(t_mem) { return load8(&cell_A, acc.B); }
     const uint8_t cc = CC;                                                                    \
     const int8_t displacement = int8_t(fetch());                                              \
     return branch_if((PC + t_addr(int32_t(displacement))) & 0xFFFF,                           \
-                     m6800_branch_taken(0x##n, cc));                                          \
+                     m6800_branch_taken<0x##n>(cc));                                          \
   }
 M6800_BRANCH_METHOD(0) M6800_BRANCH_METHOD(1) M6800_BRANCH_METHOD(2) M6800_BRANCH_METHOD(3)
 M6800_BRANCH_METHOD(4) M6800_BRANCH_METHOD(5) M6800_BRANCH_METHOD(6) M6800_BRANCH_METHOD(7)

@@ -77,24 +77,41 @@ struct m6800_ab
 
 // Conditions of the sixteen branches, indexed by the low four bits of the
 // branch opcode: BRA BRN BHI BLS BCC BCS BNE BEQ BVC BVS BPL BMI BGE BLT BGT BLE.
-// They depend on N, Z, V and C only, so one word per NZVC value holds all
-// sixteen answers.
+// They depend on N, Z, V and C only.
+constexpr bool m6800_branch_condition(int index, uint8_t cc)
+{
+  const bool n = cc & m6800_cc::N, z = cc & m6800_cc::Z, v = cc & m6800_cc::V, c = cc & m6800_cc::C;
+  switch (index & 0x0F) {
+  case 0x0: return true;
+  case 0x1: return false;
+  case 0x2: return !c && !z;
+  case 0x3: return c || z;
+  case 0x4: return !c;
+  case 0x5: return c;
+  case 0x6: return !z;
+  case 0x7: return z;
+  case 0x8: return !v;
+  case 0x9: return v;
+  case 0xA: return !n;
+  case 0xB: return n;
+  case 0xC: return n == v;
+  case 0xD: return n != v;
+  case 0xE: return !z && n == v;
+  default: return z || n != v;
+  }
+}
+
+// One word per NZVC value holds all sixteen answers, for a branch known
+// only at run time.
 inline constexpr auto m6800_branch_table = [] {
   struct table
   {
     uint16_t taken[16];
   } t{};
-  for (int nzvc = 0; nzvc < 16; nzvc++) {
-    const bool n = nzvc & m6800_cc::N, z = nzvc & m6800_cc::Z, v = nzvc & m6800_cc::V,
-               c = nzvc & m6800_cc::C;
-    const bool conditions[16] = { true,     false,        !c && !z, c || z,
-                                  !c,       c,            !z,       z,
-                                  !v,       v,            !n,       n,
-                                  n == v,   n != v,       !z && n == v, z || n != v };
+  for (int nzvc = 0; nzvc < 16; nzvc++)
     for (int i = 0; i < 16; i++)
-      if (conditions[i])
+      if (m6800_branch_condition(i, uint8_t(nzvc)))
         t.taken[nzvc] |= uint16_t(1u << i);
-  }
   return t;
 }();
 
@@ -102,6 +119,13 @@ inline constexpr auto m6800_branch_table = [] {
 constexpr bool m6800_branch_taken(int index, uint8_t cc)
 {
   return (m6800_branch_table.taken[cc & 0x0F] >> (index & 0x0F)) & 1;
+}
+
+// The same for a branch known at compile time: its condition's own flag
+// test, from which the table's column of the branch is made.
+template <int index> [[gnu::always_inline]] constexpr bool m6800_branch_taken(uint8_t cc)
+{
+  return m6800_branch_condition(index, cc);
 }
 
 // The rest of the M6800 set, by group: the accumulator and memory operations

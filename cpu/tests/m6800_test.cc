@@ -247,6 +247,20 @@ TEST_F(M6800Test, FlagsOfRepresentativeCases)
   }
 }
 
+// The sixteen relative branches take theirs exactly where the table of the
+// conditions says, for every NZVC value.
+TEST_F(M6800Test, RelativeBranchesBranchByTheirCondition)
+{
+  for (int n = 0; n < 16; n++)
+    for (uint8_t nzvc = 0; nzvc < 16; nzvc++) {
+      SCOPED_TRACE(std::to_string(n) + " nzvc " + std::to_string(nzvc));
+      put(0x1000, { uint8_t(0x20 + n), 0xF0 });
+      uc.CC = uint8_t(0xC0 | nzvc);
+      EXPECT_EQ(step(0x1000).stop, resGO);
+      EXPECT_EQ(uc.PC, m6800_branch_taken(n, nzvc) ? 0x0FF2u : 0x1002u);
+    }
+}
+
 TEST_F(M6800Test, SubroutineCallsStackTheReturnAddressAndRtsTakesItBack)
 {
   struct

@@ -501,6 +501,24 @@ TEST_F(Hc12ModesTest, Page18CodesWithoutAnInstructionTrap)
   }
 }
 
+// BRA ... BLE: each takes its branch exactly where the table of the
+// conditions says, for every NZVC value (taken: two extra cycles).
+TEST_F(Hc12ModesTest, ShortBranchHandlersBranchByTheirCondition)
+{
+  for (int n = 0; n < 16; n++)
+    for (uint8_t nzvc = 0; nzvc < 16; nzvc++) {
+      SCOPED_TRACE(std::to_string(n) + " nzvc " + std::to_string(nzvc));
+      put(0x2000, { uint8_t(0x20 + n), 0x10 });
+      uc.CC = uint8_t(0xC0 | nzvc);
+      const step_result r = step(0x2000);
+      const bool taken = m6800_branch_taken(n, nzvc);
+      EXPECT_EQ(r.stop, resGO);
+      EXPECT_EQ(uc.PC, taken ? 0x2012u : 0x2002u);
+      EXPECT_EQ(r.cycles, taken ? 3u : 1u);
+      EXPECT_EQ(uc.CC, uint8_t(0xC0 | nzvc));
+    }
+}
+
 // The handlers of LBRA ... LBLE pass their second byte on; the long-branch
 // operation itself belongs to the control-flow code.
 TEST_F(Hc12ModesTest, LongBranchHandlersBranchByTheirCondition)
