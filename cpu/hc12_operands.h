@@ -319,14 +319,20 @@ struct hc12_ahead
   return uc->rom_space->read_pair(ea & 0xFFFF, (ea + 1) & 0xFFFF);
 }
 
-// A taken short branch: two extra cycles and the target.
-[[gnu::always_inline]] inline int hc12_branch_if(cl_m68hc12 *uc, t_addr target, int condition)
+// A taken short branch: two extra cycles and the target, in pc (the PC or
+// the PC a look ahead takes).
+[[gnu::always_inline]] inline int hc12_branch_into(cl_m68hc12 *uc, t_addr &pc, t_addr target, int condition)
 {
   if (condition) {
     uc->extra_cycles += 2;
-    uc->PC = target & 0xFFFF;
+    pc = target & 0xFFFF;
   }
   return resGO;
+}
+
+[[gnu::always_inline]] inline int hc12_branch_if(cl_m68hc12 *uc, t_addr target, int condition)
+{
+  return hc12_branch_into(uc, uc->PC, target, condition);
 }
 
 // The relative branches 0x20-0x2F: the displacement byte is consumed whether
@@ -338,16 +344,19 @@ template <int index> [[gnu::noinline, gnu::cold]] int hc12_short_branch_full(cl_
   return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(displacement))) & 0xFFFF, m6800_branch_taken<index>(cc));
 }
 
-// The same with the displacement looked at ahead (the fetch changes no flag).
+// The same with the displacement looked at ahead (the fetch changes no
+// flag). A taken branch moves the PC the take then stores (nothing looks at
+// PC in between), so that PC is stored once.
 template <int index> [[gnu::always_inline]] inline int hc12_short_branch(cl_m68hc12 *uc)
 {
   hc12_ahead ahead(uc);
   t_mem displacement;
   if (!ahead.byte(uc, displacement)) [[unlikely]]
     return hc12_short_branch_full<index>(uc);
+  hc12_branch_into(uc, ahead.pc, (ahead.pc + t_addr(int32_t(int8_t(displacement)))) & 0xFFFF,
+                   m6800_branch_taken<index>(uc->CC));
   ahead.take(uc);
-  return hc12_branch_if(uc, (uc->PC + t_addr(int32_t(int8_t(displacement)))) & 0xFFFF,
-                        m6800_branch_taken<index>(uc->CC));
+  return resGO;
 }
 
 // An indexed read-modify-write or store operand: one write counted, then
