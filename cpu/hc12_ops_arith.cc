@@ -102,7 +102,7 @@ template <bool increment> [[gnu::always_inline]] inline int step16(cl_m68hc12 *u
     const uint16_t p = uint16_t(cell->read_plain_word());
     const alu16 r = increment ? hc12_inc16(p, uc->CC) : hc12_dec16(p, uc->CC);
     cell->write_plain_word(r.result);
-    uc->cell_CC.write_bare_keeping_x(r.cc);
+    uc->store_cc_bare(r.cc);
     return resGO;
   }
   return step16_through_cells<increment>(uc, cell);

@@ -58,11 +58,6 @@ public:
     stored = uint8_t(v);
     return stored;
   }
-  // The same for flags an operation worked out from the stored byte (the
-  // core's CC, read after every operator of the instruction ran): all of
-  // them keep X, so the clear of X changes nothing and the write is the
-  // store.
-  void write_bare_keeping_x(t_mem v) { *static_cast<uint8_t *>(data) = uint8_t(v); }
 
 protected:
   t_mem do_write(t_mem v) override;
@@ -254,7 +249,7 @@ public:
   {
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(value & 0xFF);
-      cell_CC.write_bare_keeping_x(m6800_load8(uint8_t(value), CC));
+      store_cc_bare(m6800_load8(uint8_t(value), CC));
       return 0;
     }
     return load_through_cells<8>(cell, value);
@@ -265,7 +260,7 @@ public:
   {
     if (cell->plain_word() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_word(value & 0xFFFF);
-      cell_CC.write_bare_keeping_x(m6800_load16(uint16_t(value), CC));
+      store_cc_bare(m6800_load16(uint16_t(value), CC));
       return 0;
     }
     return load_through_cells<16>(cell, value);
@@ -276,7 +271,7 @@ public:
   {
     if (cell_CC.slow_bare() && rom_space->table_write_pair(addr & 0xFFFF, (addr + 1) & 0xFFFF, value)) [[likely]] {
       writes += 2;
-      cell_CC.write_bare_keeping_x(m6800_load16(uint16_t(value), CC));
+      store_cc_bare(m6800_load16(uint16_t(value), CC));
       return 0;
     }
     return store16_through_cells(addr, value);
@@ -291,14 +286,21 @@ public:
 
   // The CC cell's write, inline when the cell has no operators.
   void write_cc(t_mem v) { cell_CC.write_cc(v); }
+  // That write, for a cell found slow_bare, of flags an operation worked
+  // out from CC (read after every operator of the instruction ran): all of
+  // them keep X, so the clear of X changes nothing and the write is the
+  // store of the cell's storage, which is CC (init decodes the cell there,
+  // nothing decodes a register cell again). Stored as CC, the compiler
+  // knows which field changes.
+  void store_cc_bare(t_mem v) { CC = uint8_t(v); }
   // The same as an operation's last step, answering 0: the write through
   // the operators is a jump to the out-of-line form, so that an operation
   // ending in it keeps no registers across a call on its common path. For
-  // the flags of an operation on CC (X kept: write_bare_keeping_x).
+  // the flags of an operation on CC (X kept: store_cc_bare).
   int write_cc_last(t_mem v)
   {
     if (cell_CC.slow_bare()) [[likely]] {
-      cell_CC.write_bare_keeping_x(v);
+      store_cc_bare(v);
       return 0;
     }
     return write_cc_through_operators(v);
@@ -344,7 +346,7 @@ protected:
   {
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(r.result);
-      cell_CC.write_bare_keeping_x(r.cc);
+      store_cc_bare(r.cc);
       return 0;
     }
     return write_then_cc(cell, r.result, r.cc);
@@ -357,7 +359,7 @@ protected:
     const t_mem wide = t_mem(int32_t(int8_t(r.result)));
     if (cell->plain_byte() && cell_CC.slow_bare()) [[likely]] {
       cell->write_plain_byte(wide);
-      cell_CC.write_bare_keeping_x(r.cc);
+      store_cc_bare(r.cc);
       return 0;
     }
     return write_then_cc(cell, wide, r.cc);

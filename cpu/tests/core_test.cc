@@ -54,6 +54,34 @@ TEST_F(Hc12CoreTest, CcCellWriteClearsXButNeverSetsIt)
   }
 }
 
+// The flags the instructions store land in the CC cell's storage: the cell
+// and the register read the same byte after each.
+TEST_F(Hc12CoreTest, FlagsOfInstructionsAreWhatTheCcCellReads)
+{
+  struct
+  {
+    std::initializer_list<uint8_t> bytes;
+    uint8_t a, nzvc;
+    const char *what;
+  } cases[] = {
+    { { 0x86, 0x00 }, 0x12, CC_Z, "LDAA #0" },
+    { { 0xCC, 0x80, 0x00 }, 0x12, CC_N, "LDD #$8000" },
+    { { 0x81, 0x01 }, 0x00, CC_N | CC_C, "CMPA #1" },
+    { { 0x08 }, 0x12, CC_Z | CC_V, "INX: V kept" },
+    { { 0x7C, 0x30, 0x00 }, 0x80, CC_N, "STD $3000" },
+    { { 0x42 }, 0x7F, CC_N | CC_V, "INCA" },
+    { { 0x84, 0x00 }, 0x12, CC_Z, "ANDA #0" },
+  };
+  for (const auto &c : cases) {
+    uc.CC = 0xD0 | CC_V;   // S X I, and V for the operations that clear it
+    uc.acc = { 0x00, c.a };
+    uc.IX = 0xFFFF;
+    ASSERT_EQ(step_at(0x2000, c.bytes), resGO) << c.what;
+    EXPECT_EQ(uc.CC & 0x0F, c.nzvc) << c.what;
+    EXPECT_EQ(uc.cell_CC.get(), t_mem(uc.CC)) << c.what;
+  }
+}
+
 TEST_F(Hc12CoreTest, DIsTheAccumulatorPairWithAHigh)
 {
   uc.cell_D.write(0x1234);
