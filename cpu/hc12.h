@@ -287,7 +287,9 @@ public:
     code_window = window;
     const t_mem code = first;
     if (read_done) {
-      PC++;
+      // From instPC when the caller noted PC there: nothing since then
+      // moved PC (no hook ran), and the compiler has that value at hand.
+      PC = (start_noted ? instPC : PC) + 1;
       fetches++;
     } else
       fetched(first);
