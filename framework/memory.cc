@@ -428,7 +428,7 @@ t_mem cl_address_space::read_slow(t_addr addr)
   const t_addr i = addr - start_address;
   if (i < served()) {
     const direct_page &p = pages[i >> direct_page_bits];
-    if (!*p.read_guard || (p.row && !*p.row[i & direct_page_mask]))
+    if (!*p.read_guard || row_serves(p, i))
       return *reinterpret_cast<const uint8_t *>(p.get_base + i);
     if (p.read_guard != &page_stale)
       return cell_at(i)->read();
@@ -473,22 +473,9 @@ t_mem cl_address_space::get_slow(t_addr addr)
   return get_refreshed(i);
 }
 
-// Two neighbours in a page read cell by cell whose guards are both 0: the
-// two plain loads, in one look (neither load changes anything).
+// What table_pair does not serve (two neighbours of a page read cell by
+// cell with both words 0 it serves too): the two reads.
 t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
-{
-  const t_addr i = a - start_address;
-  if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) {
-    const direct_page &p = pages[i >> direct_page_bits];
-    if (p.row && !*p.row[i & direct_page_mask] && !*p.row[(i & direct_page_mask) + 1]) {
-      const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.get_base + i);
-      return t_mem(bytes[0]) << 8 | bytes[1];
-    }
-  }
-  return read_two(a, b);
-}
-
-t_mem cl_address_space::read_two(t_addr a, t_addr b)
 {
   const t_mem high = read_slow(a) & 0xFF;
   return high << 8 | (read_slow(b) & 0xFF);
