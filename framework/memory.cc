@@ -266,6 +266,16 @@ void close_direct_views()
   direct_views_open.store(false, std::memory_order_release);
 }
 
+// The copies only: the tables test the guards on every read.
+void read_guard_raised()
+{
+  if (!direct_views_open.load(std::memory_order_acquire))
+    return;
+  std::lock_guard<std::mutex> hold(spaces_lock_word());
+  for (cl_address_space *s = spaces; s; s = s->next_space)
+    s->close_code_page();
+}
+
 static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) == sizeof(cl_cell8) &&
                 sizeof(cl_cell32) == sizeof(cl_cell8) && sizeof(cl_bit_cell8) == sizeof(cl_cell8),
               "the cell classes of an address space share one size");
@@ -507,21 +517,36 @@ void cl_address_space::take_code_page(t_addr addr)
   const direct_page &p = pages[page];
   if (p.read_guard == &page_closed || p.read_guard == &page_stale)
     return;
+  // While the page's guard is up its reads take the hook: no copy, so that
+  // the code read after it is 0 again takes the copy, run window and all.
+  if (*p.read_guard) {
+    close_code_page();
+    return;
+  }
   const t_addr first = page << direct_page_bits;
   const t_addr span = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
   code = { start_address + first, p.read_guard, p.get_base - start_address };
   code_span.store(span);
   code_pair_span.store(span - 1);
-  code_window_span.store(span >= code_window_bytes ? span - (code_window_bytes - 1) : 0);
+  const t_addr window_span = span >= code_window_bytes ? span - (code_window_bytes - 1) : 0;
+  code_window_span.store(window_span);
+  code_run_span.store(window_span);
   // A close (another thread's) between the test above and the stores: the
   // table is closed then, and so is the page again. Sequentially consistent
   // with the close's stores: either this test sees the table closed or the
   // close's stores come after the page's.
-  if (served_cells.load() != size) {
-    code_span.store(0);
-    code_pair_span.store(0);
-    code_window_span.store(0);
-  }
+  if (served_cells.load() != size)
+    close_code_page();
+}
+
+// The guard read now: 0 holds until a raise, which closes the span (the
+// run announces every raise). Closed again after a close that came between,
+// as in take_code_page.
+void cl_address_space::begin_code_run()
+{
+  code_run_span.store(*code.guard ? 0 : code_window_span.load());
+  if (served_cells.load() != size)
+    code_run_span.store(0);
 }
 
 t_mem cl_address_space::read_refreshed(t_addr i)

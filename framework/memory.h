@@ -354,6 +354,24 @@ public:
     }
     return false;
   }
+  // code_window for the fetches of a run in which every raise of a read
+  // guard from 0 is announced (read_guard_raised): its span is open only
+  // while the copy's guard was 0 when the copy was taken or the run began
+  // (begin_code_run), and an announced raise closes it with the copy, so the
+  // guard needs no test here. False (byte and window untouched) otherwise.
+  [[gnu::always_inline]] bool run_code_window(t_addr addr, t_mem &byte, uintptr_t &window) const
+  {
+    if (addr - code.first < code_run_span.load(std::memory_order_relaxed)) [[likely]] {
+      window = code.base;
+      byte = *reinterpret_cast<const uint8_t *>(code.base + addr);
+      return true;
+    }
+    return false;
+  }
+  // At the start of such a run: run_code_window's span open while the
+  // copy's window is and its guard is 0 now, closed otherwise (a guard may
+  // have been raised since, unannounced, outside a run).
+  void begin_code_run();
   // read_code with the window of code_window, 0 where that has none.
   [[gnu::always_inline]] t_mem read_code_window(t_addr addr, uintptr_t &window)
   {
@@ -511,7 +529,8 @@ private:
   // The copy read_code serves from: the page's first address, the storage
   // as base + address, the page's guard; its cell count (code_pair_span one
   // less: the first addresses of a pair; code_window_span the first
-  // addresses of a window, 0 for a page shorter than one), 0 while closed.
+  // addresses of a window, 0 for a page shorter than one; code_run_span
+  // that of run_code_window), 0 while closed.
   struct code_page
   {
     t_addr first;
@@ -522,6 +541,7 @@ private:
   std::atomic<t_addr> code_span{ 0 };
   std::atomic<t_addr> code_pair_span{ 0 };
   std::atomic<t_addr> code_window_span{ 0 };
+  std::atomic<t_addr> code_run_span{ 0 };
   [[gnu::noinline]] t_mem read_code_slow(t_addr addr);
   void take_code_page(t_addr addr);
 
@@ -539,11 +559,17 @@ private:
   void close_views()
   {
     served_cells.store(0);
+    close_code_page();
+  }
+  void close_code_page()
+  {
     code_span.store(0);
     code_pair_span.store(0);
     code_window_span.store(0);
+    code_run_span.store(0);
   }
   friend void close_direct_views();
+  friend void read_guard_raised();
 
   direct_page *pages;
   t_addr page_count;
