@@ -400,6 +400,67 @@ TEST(Hc12runSettled, AFetchAfterItsBlockBecameBusyFaults)
   }
 }
 
+// An element guarding the reads of the code page 0x4000-0x40FF, whose hook
+// answers INCA: raised from outside between two runs (not announced), or by
+// its own tick from a number of cycles on (announced). Every fetch after the
+// raise takes the hook, in a settled run as in the exact step.
+class code_guard : public cl_hw
+{
+public:
+  code_guard(cl_uc *auc, int raise_after) : cl_hw(auc, 0x7D, 0, "code_guard"), left(raise_after) {}
+  void guard_page(cl_address_space *rom)
+  {
+    for (t_addr a = 0x4000; a < 0x4100; a++)
+      register_cell(rom, a)->guard_hw_reads(this, &guard);
+  }
+  t_mem read(cl_memory_cell *) override { return 0x42; }   // INCA
+  int tick(int cycles) override
+  {
+    if (left > 0 && (left -= cycles) <= 0) {
+      guard = 1;
+      read_guard_raised();
+    }
+    return 0;
+  }
+  uint32_t guard = 0;
+  int left;
+};
+
+TEST(Hc12runSettled, FetchesAfterTheCodeGuardIsRaisedTakeTheHook)
+{
+  const struct
+  {
+    const char *name;
+    int raise_after;   // cycles; 0: raised between the two runs
+  } raises[] = { { "raised between runs", 0 }, { "raised by the element's tick", 301 } };
+  for (const auto &c : raises) {
+    SCOPED_TRACE(c.name);
+    const auto runs = [&](bool exact) {
+      hc12run_machine m = hc12run_make_machine(hc12run_model::core);
+      hc12run_options options;
+      std::string error;
+      EXPECT_TRUE(hc12run_setup(*m.uc, { "--pc", "0x4000" }, options, error)) << error;
+      nop_loop(*m.uc, 6);
+      auto *g = new code_guard(m.uc, c.raise_after);
+      m.uc->init_and_add_hw(g);
+      g->guard_page(m.uc->rom());
+      hc12run_limits limits;
+      limits.max_instructions = 200;
+      limits.until = exact;
+      limits.until_address = 0x10000;
+      hc12run_execute(*m.uc, limits);
+      if (!c.raise_after)
+        g->guard = 1;
+      const hc12run_result r = hc12run_execute(*m.uc, limits);
+      return outcome_of(*m.uc, r);
+    };
+    const run_outcome settled = runs(false);
+    const run_outcome exact = runs(true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_NE(settled.a, 0u);
+  }
+}
+
 // A loop at the top of the code space, closed by an instruction whose
 // bytes end at 0xFFFF at the latest: a settled run steps PC past an opcode
 // read from the code window without its mask, the exact step under it; a
