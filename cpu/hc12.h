@@ -87,10 +87,13 @@ public:
   // cl_uc::settled_steps): the opcode from the run window while it holds PC
   // (framework/memory.h, run_code_window; its guard is looked at as the run
   // begins, and every element announces a raise of one), otherwise the
-  // quiet step's read. A window at PC (at most 0xFFFF) ends at 0xFFFF at the
-  // latest, as a page does, so run_step may take its bytes as read.
+  // quiet step's read. With the code space from 0 a window at PC (at most
+  // 0xFFFF) ends at 0xFFFF at the latest, as its page does, so run_step may
+  // take its bytes as read.
   template <class C> static bool settled_own(C *uc)
   {
+    if (uc->rom_space->get_start_address() != 0)
+      return false;
     uc->rom_space->begin_code_run();
     return true;
   }
