@@ -540,11 +540,13 @@ void cl_address_space::take_code_page(t_addr addr)
 }
 
 // The guard read now: 0 holds until a raise, which closes the span (the
-// run announces every raise). Closed again after a close that came between,
-// as in take_code_page.
+// run announces every raise). Only while the copy is open: the guard of a
+// closed copy may belong to an element gone since. Closed again after a
+// close that came between, as in take_code_page.
 void cl_address_space::begin_code_run()
 {
-  code_run_span.store(*code.guard ? 0 : code_window_span.load());
+  const t_addr span = code_window_span.load();
+  code_run_span.store(span && !*code.guard ? span : 0);
   if (served_cells.load() != size)
     code_run_span.store(0);
 }

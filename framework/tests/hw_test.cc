@@ -515,7 +515,8 @@ TEST_F(Elements, CodeReadsFollowTheGuardAndWhatAHookChanges)
 // An announced raise closes it; a code read or the start of a run while the
 // guard is up leave it closed, and the next code read once the guard is 0
 // opens it. A raise that is not announced is seen when a run begins, which
-// opens it again once the guard is 0.
+// opens it again once the guard is 0. A run that begins after the guard's
+// cells were detached and the guard is gone does not look at it.
 TEST_F(Elements, RunWindowsOpenOnlyWhileTheGuardIsZero)
 {
   auto *space = new cl_address_space("code", 0, 0x200, 8);
@@ -530,7 +531,7 @@ TEST_F(Elements, RunWindowsOpenOnlyWhileTheGuardIsZero)
     space->set(a, (a * 5 + 2) & 0xFF);
   test_hw h("code");
   h.answer = 0x42;
-  uint32_t guard = 0;
+  uint32_t &guard = *new uint32_t(0);
   for (t_addr a = 0x100; a < 0x200; a++)
     h.register_cell(space, a)->guard_hw_reads(&h, &guard);
   const auto open_at = [space](t_addr a) {
@@ -571,6 +572,9 @@ TEST_F(Elements, RunWindowsOpenOnlyWhileTheGuardIsZero)
   EXPECT_EQ(h.log, (std::vector<std::string>{ "code.read" }));
   for (t_addr a = 0x100; a < 0x200; a++)
     h.detach_cell(space->get_cell(a));
+  delete &guard;
+  space->begin_code_run();
+  EXPECT_FALSE(open_at(0x100));
 }
 
 // ------------------------------------------------------------ variables
