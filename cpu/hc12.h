@@ -83,6 +83,28 @@ public:
     cl_uc::settled_begin_on(uc);
     static_cast<cl_m68hc12 *>(uc)->begin_fields();
   }
+  // A settled run's own condition and instruction (found by name, see
+  // cl_uc::settled_steps): the opcode from the run window while it holds PC
+  // (framework/memory.h, run_code_window; its guard is looked at as the run
+  // begins, and every element announces a raise of one), otherwise the
+  // quiet step's read. With the code space from 0 a window at PC (at most
+  // 0xFFFF) ends at 0xFFFF at the latest, as its page does, so run_step may
+  // take its bytes as read.
+  template <class C> static bool settled_own(C *uc)
+  {
+    if (uc->rom_space->get_start_address() != 0)
+      return false;
+    uc->rom_space->begin_code_run();
+    return true;
+  }
+  template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
+  {
+    t_mem code;
+    uintptr_t window;
+    if (uc->rom_space->run_code_window(uc->PC, code, window)) [[likely]]
+      return uc->template run_step<true, true, true>(code, window);
+    return uc->template run_instruction_as<true>();
+  }
   int run_instruction() override { return run_step(); }
   // The framework's step calls it after setting instPC to PC.
   template <bool no_fetch_breaks> [[gnu::always_inline]] int run_instruction_as()

@@ -91,6 +91,11 @@ extern std::atomic<uint32_t> cell_generation;
 // change, while one of them is open.
 extern std::atomic<bool> direct_views_open;
 void close_direct_views();
+// A read guard word (cl_hw_operator::set_read_guard) left 0: the address
+// spaces' code copies close, as run_code_window serves its page without
+// looking at the guard (framework/memory.h). An element that raises a guard
+// while a run goes on calls it.
+void read_guard_raised();
 inline void cell_changed()
 {
   cell_generation.fetch_add(1, std::memory_order_relaxed);
@@ -211,7 +216,8 @@ public:
   virtual cl_memory_cell *attach_hw(cl_hw *hw);
   virtual void detach_hw(cl_hw *hw);
   // Reads through the element's operator skip its hook while *guard is 0:
-  // for an element whose read hook only serves the stored value then.
+  // for an element whose read hook only serves the stored value then. A
+  // raise of the guard from 0 during a run is announced (read_guard_raised).
   void guard_hw_reads(cl_hw *hw, const uint32_t *guard);
   // What an address space's page table may do in place of read and write:
   // the word whose 0 makes read the plain load of the cell's byte (a word

@@ -266,6 +266,16 @@ void close_direct_views()
   direct_views_open.store(false, std::memory_order_release);
 }
 
+// The copies only: the tables test the guards on every read.
+void read_guard_raised()
+{
+  if (!direct_views_open.load(std::memory_order_acquire))
+    return;
+  std::lock_guard<std::mutex> hold(spaces_lock_word());
+  for (cl_address_space *s = spaces; s; s = s->next_space)
+    s->close_code_page();
+}
+
 static_assert(sizeof(cl_cell8) == sizeof(cl_memory_cell) && sizeof(cl_cell16) == sizeof(cl_cell8) &&
                 sizeof(cl_cell32) == sizeof(cl_cell8) && sizeof(cl_bit_cell8) == sizeof(cl_cell8),
               "the cell classes of an address space share one size");
@@ -428,7 +438,7 @@ t_mem cl_address_space::read_slow(t_addr addr)
   const t_addr i = addr - start_address;
   if (i < served()) {
     const direct_page &p = pages[i >> direct_page_bits];
-    if (!*p.read_guard || (p.row && !*p.row[i & direct_page_mask]))
+    if (!*p.read_guard || row_serves(p, i))
       return *reinterpret_cast<const uint8_t *>(p.get_base + i);
     if (p.read_guard != &page_stale)
       return cell_at(i)->read();
@@ -473,22 +483,9 @@ t_mem cl_address_space::get_slow(t_addr addr)
   return get_refreshed(i);
 }
 
-// Two neighbours in a page read cell by cell whose guards are both 0: the
-// two plain loads, in one look (neither load changes anything).
+// What table_pair does not serve (two neighbours of a page read cell by
+// cell with both words 0 it serves too): the two reads.
 t_mem cl_address_space::read_pair_slow(t_addr a, t_addr b)
-{
-  const t_addr i = a - start_address;
-  if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) {
-    const direct_page &p = pages[i >> direct_page_bits];
-    if (p.row && !*p.row[i & direct_page_mask] && !*p.row[(i & direct_page_mask) + 1]) {
-      const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.get_base + i);
-      return t_mem(bytes[0]) << 8 | bytes[1];
-    }
-  }
-  return read_two(a, b);
-}
-
-t_mem cl_address_space::read_two(t_addr a, t_addr b)
 {
   const t_mem high = read_slow(a) & 0xFF;
   return high << 8 | (read_slow(b) & 0xFF);
@@ -520,21 +517,38 @@ void cl_address_space::take_code_page(t_addr addr)
   const direct_page &p = pages[page];
   if (p.read_guard == &page_closed || p.read_guard == &page_stale)
     return;
+  // While the page's guard is up its reads take the hook: no copy, so that
+  // the code read after it is 0 again takes the copy, run window and all.
+  if (*p.read_guard) {
+    close_code_page();
+    return;
+  }
   const t_addr first = page << direct_page_bits;
   const t_addr span = size - first < direct_page_mask + 1 ? size - first : direct_page_mask + 1;
   code = { start_address + first, p.read_guard, p.get_base - start_address };
   code_span.store(span);
   code_pair_span.store(span - 1);
-  code_window_span.store(span >= code_window_bytes ? span - (code_window_bytes - 1) : 0);
+  const t_addr window_span = span >= code_window_bytes ? span - (code_window_bytes - 1) : 0;
+  code_window_span.store(window_span);
+  code_run_span.store(window_span);
   // A close (another thread's) between the test above and the stores: the
   // table is closed then, and so is the page again. Sequentially consistent
   // with the close's stores: either this test sees the table closed or the
   // close's stores come after the page's.
-  if (served_cells.load() != size) {
-    code_span.store(0);
-    code_pair_span.store(0);
-    code_window_span.store(0);
-  }
+  if (served_cells.load() != size)
+    close_code_page();
+}
+
+// The guard read now: 0 holds until a raise, which closes the span (the
+// run announces every raise). Only while the copy is open: the guard of a
+// closed copy may belong to an element gone since. Closed again after a
+// close that came between, as in take_code_page.
+void cl_address_space::begin_code_run()
+{
+  const t_addr span = code_window_span.load();
+  code_run_span.store(span && !*code.guard ? span : 0);
+  if (served_cells.load() != size)
+    code_run_span.store(0);
 }
 
 t_mem cl_address_space::read_refreshed(t_addr i)

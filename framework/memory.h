@@ -257,15 +257,17 @@ public:
     return write_slow(addr, val);
   }
   // The bytes at a and then at b = a + 1, a's byte high, while both are in
-  // one page the table serves: what reading a and then b would load. One
-  // look at the page serves both, as the first load changes nothing the
-  // second depends on. False (word untouched) otherwise.
+  // one page the table serves (as a whole, or cell by cell by a guard row
+  // whose words for both are 0: read_slow's own load of each): what reading
+  // a and then b would load. One look at the page serves both, as the first
+  // load changes nothing the second depends on. False (word untouched)
+  // otherwise.
   [[gnu::always_inline]] bool table_pair(t_addr a, t_addr b, t_mem &word)
   {
     const t_addr i = a - start_address;
     if (b == a + 1 && (i & direct_page_mask) != direct_page_mask && i + 1 < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
-      if (!*p.read_guard) [[likely]] {
+      if (!*p.read_guard || row_serves_pair(p, i)) [[likely]] {
         const uint8_t *bytes = reinterpret_cast<const uint8_t *>(p.get_base + i);
         word = t_mem(bytes[0]) << 8 | bytes[1];
         return true;
@@ -273,15 +275,16 @@ public:
     }
     return false;
   }
-  // The byte at addr while the table serves its read: what read would
-  // load, with nothing else done (a served read changes nothing). False
-  // (byte untouched) otherwise.
+  // The byte at addr while the table serves its read (its page as a whole,
+  // or the cell by its guard row, as read_slow does): what read would load,
+  // with nothing else done (a served read changes nothing). False (byte
+  // untouched) otherwise.
   [[gnu::always_inline]] bool table_byte(t_addr addr, t_mem &byte) const
   {
     const t_addr i = addr - start_address;
     if (i < served()) [[likely]] {
       const direct_page &p = pages[i >> direct_page_bits];
-      if (!*p.read_guard) [[likely]] {
+      if (!*p.read_guard || row_serves(p, i)) [[likely]] {
         byte = *reinterpret_cast<const uint8_t *>(p.get_base + i);
         return true;
       }
@@ -351,6 +354,24 @@ public:
     }
     return false;
   }
+  // code_window for the fetches of a run in which every raise of a read
+  // guard from 0 is announced (read_guard_raised): its span is open only
+  // while the copy's guard was 0 when the copy was taken or the run began
+  // (begin_code_run), and an announced raise closes it with the copy, so the
+  // guard needs no test here. False (byte and window untouched) otherwise.
+  [[gnu::always_inline]] bool run_code_window(t_addr addr, t_mem &byte, uintptr_t &window) const
+  {
+    if (addr - code.first < code_run_span.load(std::memory_order_relaxed)) [[likely]] {
+      window = code.base;
+      byte = *reinterpret_cast<const uint8_t *>(code.base + addr);
+      return true;
+    }
+    return false;
+  }
+  // At the start of such a run: run_code_window's span open while the
+  // copy's window is and its guard is 0 now, closed otherwise (a guard may
+  // have been raised since, unannounced, outside a run).
+  void begin_code_run();
   // read_code with the window of code_window, 0 where that has none.
   [[gnu::always_inline]] t_mem read_code_window(t_addr addr, uintptr_t &window)
   {
@@ -476,6 +497,17 @@ private:
     const uint32_t *guard[direct_page_mask + 1];
   };
   std::vector<std::unique_ptr<guard_row>> guard_rows;
+  // Whether the row of a page read cell by cell serves cell index i (and
+  // i + 1, in the same page): the words of both 0. A page with no row
+  // (served as a whole, or not at all) serves none this way.
+  [[gnu::always_inline]] static bool row_serves(const direct_page &p, t_addr i)
+  {
+    return p.row && !*p.row[i & direct_page_mask];
+  }
+  [[gnu::always_inline]] static bool row_serves_pair(const direct_page &p, t_addr i)
+  {
+    return p.row && !*p.row[i & direct_page_mask] && !*p.row[(i & direct_page_mask) + 1];
+  }
   // Brings the table up to date (every page stale after a change) and looks
   // at the page of cell index i again if it is stale.
   void refresh_page(t_addr i);
@@ -490,9 +522,6 @@ private:
   [[gnu::noinline]] t_mem get_slow(t_addr addr);
   // Reads a and then b, each as read would (which read_slow does in full).
   [[gnu::noinline]] t_mem read_pair_slow(t_addr a, t_addr b);
-  // The two reads of read_pair_slow, apart: its own case needs no saved
-  // register then.
-  [[gnu::noinline]] t_mem read_two(t_addr a, t_addr b);
   // Writes the high byte to a, then the low byte to b, each as write would:
   // out of line, so that a handler's common path keeps few registers.
   [[gnu::noinline]] void write_pair_slow(t_addr a, t_addr b, t_mem word);
@@ -500,7 +529,8 @@ private:
   // The copy read_code serves from: the page's first address, the storage
   // as base + address, the page's guard; its cell count (code_pair_span one
   // less: the first addresses of a pair; code_window_span the first
-  // addresses of a window, 0 for a page shorter than one), 0 while closed.
+  // addresses of a window, 0 for a page shorter than one; code_run_span
+  // that of run_code_window), 0 while closed.
   struct code_page
   {
     t_addr first;
@@ -511,6 +541,7 @@ private:
   std::atomic<t_addr> code_span{ 0 };
   std::atomic<t_addr> code_pair_span{ 0 };
   std::atomic<t_addr> code_window_span{ 0 };
+  std::atomic<t_addr> code_run_span{ 0 };
   [[gnu::noinline]] t_mem read_code_slow(t_addr addr);
   void take_code_page(t_addr addr);
 
@@ -528,11 +559,17 @@ private:
   void close_views()
   {
     served_cells.store(0);
+    close_code_page();
+  }
+  void close_code_page()
+  {
     code_span.store(0);
     code_pair_span.store(0);
     code_window_span.store(0);
+    code_run_span.store(0);
   }
   friend void close_direct_views();
+  friend void read_guard_raised();
 
   direct_page *pages;
   t_addr page_count;

@@ -72,10 +72,15 @@ public:
   // one).
   // Interrupts: nothing while they are held off (an interrupt entered moves
   // the number and ends the run, see cl_uc::settled_go_on).
+  // The run's fetches take the code window without a test of its guard
+  // (run_code_window), so the guard is looked at as the run begins.
   template <class C> static bool settled_own(C *uc)
   {
-    return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
-           uc->rom_space->get_start_address() == 0 && uc->rom_space->highest_valid_address() <= 0xFFFF;
+    const bool own = uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
+                     uc->rom_space->get_start_address() == 0 && uc->rom_space->highest_valid_address() <= 0xFFFF;
+    if (own)
+      uc->rom_space->begin_code_run();
+    return own;
   }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
@@ -171,12 +176,17 @@ template <bool no_fetch_breaks, bool settled> [[gnu::always_inline]] inline int 
     return resHALT;
   int result;
   t_mem code;
-  // A settled step has no fetch-break test, so nothing runs between the
-  // banked-call test and the opcode's read: while the table serves that
-  // read (no hook, the byte get answers; PC within the 64 KB code space,
-  // see settled_own) the test looks at the byte the fetch then takes.
+  // A step without the fetch-break test (settled, or quiet) has nothing
+  // run between the banked-call test and the opcode's read: while the
+  // table serves that read (no hook, the byte get answers; PC within the
+  // 64 KB code space) the test looks at the byte the fetch then takes.
+  // Within a settled run the block announces every raise of a read guard
+  // (the flash launch, TSCR1's fast flag clear), and settled_own looked at
+  // the guard as the run began: its window needs no test of the guard.
   uintptr_t window;
-  if (settled && rom_space->code_window(PC, code, window)) [[likely]] {
+  const bool windowed = settled ? rom_space->run_code_window(PC, code, window)
+                                : no_fetch_breaks && rom_space->code_window(PC, code, window);
+  if (windowed) [[likely]] {
     if (xt_is_banked_call_or_return(code)) [[unlikely]]
       return xt_refuse_banked_call(this);
     in_instruction = true;

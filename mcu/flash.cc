@@ -91,6 +91,7 @@ void launch(xt_boot_hw &hw, xt_flash_block_state &b)
   }
   b.fstat &= uint8_t(~(cbeif | ccif));
   b.busy_countdown = b.command == xt_flash_sector_erase ? xt_flash_erase_cycles : xt_flash_program_cycles;
+  read_guard_raised();   // the block's window reads take the hook from now
 }
 
 // The launched command of block number k takes effect.

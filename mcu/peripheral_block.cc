@@ -194,7 +194,7 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
   // The byte stored for TSCR1 sets the timer's read guard.
   if (!in_instruction()) {
     if (address == xt_reg::TSCR1)
-      timer_fast_clear = *val & xt_tscr1_fast_clear;
+      set_fast_clear(*val & xt_tscr1_fast_clear);
     return;
   }
   const uint8_t old = uint8_t(cell->get());
@@ -214,7 +214,7 @@ void xt_boot_hw::write(cl_memory_cell *cell, t_mem *val)
   else
     *val = xt_register_write(r, old, value);
   if (address == xt_reg::TSCR1)
-    timer_fast_clear = *val & xt_tscr1_fast_clear;
+    set_fast_clear(*val & xt_tscr1_fast_clear);
 }
 
 // The register map's module field names the hook; a module without a hook of

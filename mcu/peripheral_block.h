@@ -433,8 +433,15 @@ public:
   // hook while it is 0. Kept by every write of TSCR1 through the hook, by
   // reset and by every look of the time engine (a byte stored past the
   // hook is seen there, as for every other register).
+  // A raise is announced (read_guard_raised, framework/cells.h).
   uint32_t timer_fast_clear = 0;
-  void look_at_fast_clear() { timer_fast_clear = reg(xt_reg::TSCR1) & xt_tscr1_fast_clear; }
+  void set_fast_clear(uint32_t on)
+  {
+    if (on && !timer_fast_clear) [[unlikely]]
+      read_guard_raised();
+    timer_fast_clear = on;
+  }
+  void look_at_fast_clear() { set_fast_clear(reg(xt_reg::TSCR1) & xt_tscr1_fast_clear); }
 
   // Activity counters, only counting up until the next reset.
   uint32_t pt1_pulse_count = 0;   // PT1 falling edges since the train started

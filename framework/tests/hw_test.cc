@@ -510,6 +510,73 @@ TEST_F(Elements, CodeReadsFollowTheGuardAndWhatAHookChanges)
     h.detach_cell(space->get_cell(a));
 }
 
+// The run window of a guarded page: open from the code read that takes
+// the page while the guard is 0, over the same addresses as code_window.
+// An announced raise closes it; a code read or the start of a run while the
+// guard is up leave it closed, and the next code read once the guard is 0
+// opens it. A raise that is not announced is seen when a run begins, which
+// opens it again once the guard is 0. A run that begins after the guard's
+// cells were detached and the guard is gone does not look at it.
+TEST_F(Elements, RunWindowsOpenOnlyWhileTheGuardIsZero)
+{
+  auto *space = new cl_address_space("code", 0, 0x200, 8);
+  space->init();
+  uc.address_spaces->add_memory(space);
+  cl_memory_chip *chip = new_memory_chip("code_chip", 0x200, 8, 0);
+  uc.memchips->add_memory(chip);
+  auto *d = new cl_address_decoder(space, chip, 0, 0x1FF, 0);
+  space->get_decoders()->add(d);
+  d->activate(nullptr);
+  for (t_addr a = 0; a < 0x200; a++)
+    space->set(a, (a * 5 + 2) & 0xFF);
+  test_hw h("code");
+  h.answer = 0x42;
+  uint32_t &guard = *new uint32_t(0);
+  for (t_addr a = 0x100; a < 0x200; a++)
+    h.register_cell(space, a)->guard_hw_reads(&h, &guard);
+  const auto open_at = [space](t_addr a) {
+    t_mem byte = 0xDEAD;
+    uintptr_t window = 0;
+    if (!space->run_code_window(a, byte, window))
+      return false;
+    EXPECT_EQ(byte, space->get(a)) << a;
+    EXPECT_EQ(*reinterpret_cast<const uint8_t *>(window + a), space->get(a)) << a;
+    return true;
+  };
+  constexpr t_addr n = cl_address_space::code_window_bytes;
+
+  EXPECT_EQ(space->read_code(0x100), 0x02u);
+  EXPECT_TRUE(open_at(0x100));
+  EXPECT_TRUE(open_at(0x200 - n));
+  EXPECT_FALSE(open_at(0x201 - n));
+  EXPECT_FALSE(open_at(0x0FF));
+
+  guard = 3;
+  read_guard_raised();
+  EXPECT_FALSE(open_at(0x100));
+  EXPECT_EQ(space->read_code(0x100), 0x42u);
+  EXPECT_FALSE(open_at(0x100));
+  space->begin_code_run();
+  EXPECT_FALSE(open_at(0x100));
+  guard = 0;
+  EXPECT_FALSE(open_at(0x100));
+  EXPECT_EQ(space->read_code(0x100), 0x02u);
+  EXPECT_TRUE(open_at(0x100));
+
+  guard = 5;   // not announced: seen when a run begins
+  space->begin_code_run();
+  EXPECT_FALSE(open_at(0x100));
+  guard = 0;
+  space->begin_code_run();
+  EXPECT_TRUE(open_at(0x100));
+  EXPECT_EQ(h.log, (std::vector<std::string>{ "code.read" }));
+  for (t_addr a = 0x100; a < 0x200; a++)
+    h.detach_cell(space->get_cell(a));
+  delete &guard;
+  space->begin_code_run();
+  EXPECT_FALSE(open_at(0x100));
+}
+
 // ------------------------------------------------------------ variables
 
 TEST_F(Elements, VariablesInPlaceOrderAndPlaceholders)

@@ -95,6 +95,49 @@ TEST_F(Da660Test, FastFlagClearReadsTakeTheHookFromTheWriteOn)
   }
 }
 
+// An instruction's read of a register is served from the register bytes
+// only while the register's own guard lets its read skip the hook: under
+// fast flag clear a TCNT byte read by any operand form (a byte, a word,
+// a word of a plain register and TCNT) takes the hook and clears TOF;
+// without it the same read clears nothing. Either way the loaded value is
+// the stored one.
+TEST_F(Da660Test, InstructionReadsOfTcntTakeTheHookOnlyUnderFastFlagClear)
+{
+  const struct
+  {
+    const char *name;
+    std::initializer_list<uint8_t> code;
+    std::function<t_mem(xt_cpu *)> loaded;
+    t_mem value;
+  } cases[] = {
+    { "LDAA extended", { 0xB6, 0x00, 0x45 }, [](xt_cpu *c) { return t_mem(c->acc.A); }, 0x34 },
+    { "LDAB direct", { 0xD6, 0x45 }, [](xt_cpu *c) { return t_mem(c->acc.B); }, 0x34 },
+    { "LDAA indexed", { 0xA6, 0x01 }, [](xt_cpu *c) { return t_mem(c->acc.A); }, 0x34 },
+    { "LDD extended", { 0xFC, 0x00, 0x44 }, [](xt_cpu *c) { return t_mem(c->D()); }, 0x1234 },
+    { "LDD direct", { 0xDC, 0x44 }, [](xt_cpu *c) { return t_mem(c->D()); }, 0x1234 },
+    { "LDD indexed", { 0xEC, 0x00 }, [](xt_cpu *c) { return t_mem(c->D()); }, 0x1234 },
+    { "LDY indexed", { 0xED, 0x00 }, [](xt_cpu *c) { return t_mem(c->IY); }, 0x1234 },
+    { "LDD of OC7D and TCNT", { 0xDC, 0x43 }, [](xt_cpu *c) { return t_mem(c->D()); }, 0x5A12 },
+  };
+  for (const bool fast_clear : { false, true })
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(fast_clear);
+      uc->reset();
+      rom->write(xt_reg::TSCR1, fast_clear ? 0x10 : 0x00);   // the timer stays off
+      hw->reg(xt_reg::OC7D) = 0x5A;
+      hw->set_reg16(xt_reg::TCNT, 0x1234);
+      hw->reg(xt_reg::TFLG2) = 0x80;
+      put(0x1000, c.code);
+      uc->PC = 0x1000;
+      uc->IX = 0x0044;
+      EXPECT_EQ(uc->do_instruction(), resGO);
+      EXPECT_EQ(c.loaded(uc), c.value);
+      EXPECT_EQ(hw->reg(xt_reg::TFLG2), fast_clear ? 0x00 : 0x80);
+      EXPECT_EQ(hw->reg16(xt_reg::TCNT), 0x1234);
+    }
+}
+
 struct timer_end
 {
   std::array<uint8_t, xt_register_window> registers;

@@ -335,6 +335,132 @@ TEST(Hc12runSettled, AnInstructionReachingIntoABusyBlockFaultsOnItsByteThere)
   }
 }
 
+// Code running in a flash block whose guard is raised: by an erase of its
+// own block that the code launches inside a run, or from outside between
+// two runs (the block made busy while the code window of its page is
+// open). The next fetch from the block takes its hook and faults, in a
+// settled run as in the exact step.
+TEST(Hc12runSettled, AFetchAfterItsBlockBecameBusyFaults)
+{
+  const auto flash_code = [](cl_m68hc12 &uc, std::initializer_list<uint8_t> launch) {
+    for (xt_flash_block_state &b : static_cast<xt_cpu &>(uc).peripherals->flash)
+      b.fprot = 0xFF;   // nothing protected
+    put(uc, 0xC100, { 0x18, 0x0B, 0x00, 0x00, 0x3C });   // MOVB #0, COPCTL
+    t_addr at = 0xC105;
+    for (uint8_t b : launch)
+      put(uc, at++, { b });
+    put(uc, at, { 0xA7, 0xA7, 0xA7, 0x20, 0xFB });     // NOPs, BRA back to them
+    uc.PC = 0xC100;
+  };
+  const std::initializer_list<uint8_t> erase = {
+    0x18, 0x0B, 0x49, 0x01, 0x00,   // MOVB #0x49, FCLKDIV
+    0xCC, 0x00, 0x00,               // LDD #0
+    0x7C, 0xC4, 0x00,               // STD $C400: a sector of the same block
+    0x18, 0x0B, 0x40, 0x01, 0x06,   // MOVB #0x40, FCMD: erase
+    0x18, 0x0B, 0x80, 0x01, 0x05 }; // MOVB #0x80, FSTAT: start
+  {
+    SCOPED_TRACE("an erase of its own block launched inside the run");
+    const settled_case c = { "erase", true, 5000, [&](cl_m68hc12 &uc) { flash_code(uc, erase); },
+                             { "--fixture", "34=1" } };
+    const run_outcome settled = run(c, false);
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_NE(settled.err.find("busy flash bank at register c11a, instruction c11a\n"), std::string::npos)
+      << settled.err;
+    EXPECT_TRUE(settled.model_fault);
+  }
+  {
+    SCOPED_TRACE("the block made busy between two runs");
+    const auto second_run = [&](bool exact) {
+      hc12run_machine m = hc12run_make_machine(hc12run_model::da660);
+      hc12run_options options;
+      std::string error;
+      EXPECT_TRUE(hc12run_setup(*m.uc, { "--model", "da660", "--pc", "0xC100" }, options, error)) << error;
+      flash_code(*m.uc, {});
+      hc12run_limits limits;
+      limits.max_instructions = 200;
+      limits.until = exact;
+      limits.until_address = 0x10000;
+      hc12run_execute(*m.uc, limits);
+      static_cast<xt_cpu &>(*m.uc).peripherals->flash[0].busy_countdown = 100;   // the block of 0xC100
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      const hc12run_result r = hc12run_execute(*m.uc, limits);
+      run_outcome o = outcome_of(*m.uc, r);
+      o.out = testing::internal::GetCapturedStdout();
+      o.err = testing::internal::GetCapturedStderr();
+      return o;
+    };
+    const run_outcome settled = second_run(false);
+    const run_outcome exact = second_run(true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_NE(settled.err.find("busy flash bank at register c1"), std::string::npos) << settled.err;
+    EXPECT_EQ(settled.instructions, 1u);
+    EXPECT_TRUE(settled.model_fault);
+  }
+}
+
+// An element guarding the reads of the code page 0x4000-0x40FF, whose hook
+// answers INCA: raised from outside between two runs (not announced), or by
+// its own tick from a number of cycles on (announced). Every fetch after the
+// raise takes the hook, in a settled run as in the exact step.
+class code_guard : public cl_hw
+{
+public:
+  code_guard(cl_uc *auc, int raise_after) : cl_hw(auc, 0x7D, 0, "code_guard"), left(raise_after) {}
+  void guard_page(cl_address_space *rom)
+  {
+    for (t_addr a = 0x4000; a < 0x4100; a++)
+      register_cell(rom, a)->guard_hw_reads(this, &guard);
+  }
+  t_mem read(cl_memory_cell *) override { return 0x42; }   // INCA
+  int tick(int cycles) override
+  {
+    if (left > 0 && (left -= cycles) <= 0) {
+      guard = 1;
+      read_guard_raised();
+    }
+    return 0;
+  }
+  uint32_t guard = 0;
+  int left;
+};
+
+TEST(Hc12runSettled, FetchesAfterTheCodeGuardIsRaisedTakeTheHook)
+{
+  const struct
+  {
+    const char *name;
+    int raise_after;   // cycles; 0: raised between the two runs
+  } raises[] = { { "raised between runs", 0 }, { "raised by the element's tick", 301 } };
+  for (const auto &c : raises) {
+    SCOPED_TRACE(c.name);
+    const auto runs = [&](bool exact) {
+      hc12run_machine m = hc12run_make_machine(hc12run_model::core);
+      hc12run_options options;
+      std::string error;
+      EXPECT_TRUE(hc12run_setup(*m.uc, { "--pc", "0x4000" }, options, error)) << error;
+      nop_loop(*m.uc, 6);
+      auto *g = new code_guard(m.uc, c.raise_after);
+      m.uc->init_and_add_hw(g);
+      g->guard_page(m.uc->rom());
+      hc12run_limits limits;
+      limits.max_instructions = 200;
+      limits.until = exact;
+      limits.until_address = 0x10000;
+      hc12run_execute(*m.uc, limits);
+      if (!c.raise_after)
+        g->guard = 1;
+      const hc12run_result r = hc12run_execute(*m.uc, limits);
+      return outcome_of(*m.uc, r);
+    };
+    const run_outcome settled = runs(false);
+    const run_outcome exact = runs(true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_NE(settled.a, 0u);
+  }
+}
+
 // A loop at the top of the code space, closed by an instruction whose
 // bytes end at 0xFFFF at the latest: a settled run steps PC past an opcode
 // read from the code window without its mask, the exact step under it; a
