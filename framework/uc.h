@@ -215,10 +215,10 @@ public:
   // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
   // The newest entry's slot, for a run of records during which nothing
-  // else records or reads the history (a settled run, see
-  // cl_uc::settled_loop): the run makes new entries through a cursor it
-  // holds in locals, and put_back then counts the entries it made, the
-  // newest address for the repeat test taken from the newest entry.
+  // else records (a settled run, see cl_uc::settled_loop): the run makes
+  // new entries through a cursor it holds in locals, and put_back counts
+  // the entries made, the newest address for the repeat test taken from the
+  // newest entry. Until then the history reads as before them.
   struct cursor
   {
     entry *at;              // the newest entry
