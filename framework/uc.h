@@ -102,8 +102,8 @@ typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 // nothing (the exact step); the step settings (a settled run, see
 // cl_uc::settled_steps: the tick plan and the lists current); and those with
 // a single ticker counting up and a step that looks at no interrupt source
-// and no ticking element, and calls nothing that reads the history or the
-// instruction count.
+// and no ticking element, calls nothing that reads the history or the
+// instruction count, and has nothing to write back to PC's cell.
 enum step_known : int
 {
   known_nothing = 0,
@@ -312,10 +312,13 @@ public:
   // moves cell_generation, so one compare tells it.
   [[gnu::always_inline]] void write_back(const t_addr &pc)
   {
-    if (unchanged_since == cell_generation.load(std::memory_order_relaxed)) [[likely]]
+    if (writes_nothing()) [[likely]]
       return;
     write_back_changed(pc);
   }
+  // Whether write_back has nothing to do now: until the cell itself
+  // changes, when it last wrote.
+  bool writes_nothing() const { return unchanged_since == cell_generation.load(std::memory_order_relaxed); }
 
 private:
   // The write as the cell's own plain path does it (stored unless
@@ -522,7 +525,10 @@ public:
   // settled run C's own tick, with what the run knows), then the reports.
   template <int known, class C> [[gnu::always_inline]] static void finish_ticks_on(C *uc)
   {
-    uc->PC_cell.write_back(uc->PC);
+    // A plain run begins only while the write has nothing to do and the
+    // cell stays as it is through the run (settled_steps).
+    if constexpr (known != known_plain)
+      uc->PC_cell.write_back(uc->PC);
     if constexpr (known != known_nothing)
       C::template tick_hardware_on<known>(uc, uc->inst_ticks);
     else
@@ -616,11 +622,15 @@ public:
   }
   // Up to n (at least 1) settled steps; the steps run. res: the last one's
   // answer. The run knows more (known_plain) while a single ticker counts,
-  // up, and C's step looks at no source and no ticking element and calls
-  // nothing that reads the history or inst_exec (settled_plain).
+  // up, C's step looks at no source and no ticking element and calls
+  // nothing that reads the history or inst_exec (settled_plain), and PC's
+  // write back to its cell has nothing to do: only a command or an
+  // element's set-up changes the cell (its storage, operators, mask or
+  // flags), and none runs in such a run, so it has nothing to do at any of
+  // its steps either.
   template <class C> static uint64_t settled_steps(C *uc, const settled_facts &f, uint64_t n, int &res)
   {
-    if (uc->plan.single_up && C::settled_plain(uc))
+    if (uc->plan.single_up && C::settled_plain(uc) && uc->PC_cell.writes_nothing())
       return settled_loop<known_plain>(uc, f, n, res);
     return settled_loop<known_settings>(uc, f, n, res);
   }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -529,6 +530,19 @@ public:
   }
 };
 
+// A write hook on PC's cell, which looks at every write to it: the step's
+// finish writes PC back through it.
+class looking_pc_hook : public cl_hw
+{
+public:
+  explicit looking_pc_hook(cl_uc *uc) : cl_hw(uc, 0x7D, 0, "pc hook") {}
+  bool tick_is_empty() const override { return true; }
+  void write(cl_memory_cell *, t_mem *) override { look(*uc); }
+};
+
+// Hooks outside a hardware list, kept past their controllers.
+std::vector<std::unique_ptr<looking_pc_hook>> loose_hooks;
+
 // From 0x4000 (after COP's switch-off on the DA660): 3000 turns of NOP and
 // DBNE, then STAA $0800 and a branch back: the store ends a settled run
 // after thousands of new entries, the ring's storage passed over many
@@ -566,6 +580,19 @@ const settled_case looking_cases[] = {
       auto *src = new looking_source(&uc);
       src->init();
       uc.it_sources->add(src);
+    } },
+  { "a write hook on PC's cell", false, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, false);
+      auto *hook = new looking_pc_hook(&uc);
+      uc.init_and_add_hw(hook);
+      hook->attach_cell(&uc.PC_cell);
+    } },
+  { "DA660: a write hook on PC's cell, the block still alone", true, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, true);
+      loose_hooks.push_back(std::make_unique<looking_pc_hook>(&uc));
+      loose_hooks.back()->attach_cell(&uc.PC_cell);
     } },
   { "DA660: a write breakpoint's report", true, 40000,
     [](cl_m68hc12 &uc) {
@@ -608,6 +635,7 @@ TEST(Hc12runSettled, ObserversInAStepSeeTheHistoryAndCountsAsTheExactStepLeavesT
     if (differ.first != sights.end() && differ.second != settled_sights.end())
       ADD_FAILURE() << "sight " << (differ.first - sights.begin()) << ": settled " << describe(*differ.second)
                     << "\nexact:   " << describe(*differ.first);
+    loose_hooks.clear();
   }
 }
 
