@@ -686,6 +686,10 @@ public:
   // name on C): its own conditions, the instruction (here the quiet one),
   // what the exact step does after it, and the interrupt selection.
   template <class C> static bool settled_own(C *) { return true; }
+  // Whether the tick of C's plain step (the tickers' count and C's
+  // hardware_ticked) moves no step setting: true for a C whose
+  // hardware_ticked does nothing, so that the test after it is left out.
+  static constexpr bool settled_tick_still = false;
   template <class C> static bool settled_plain(C *uc) { return uc->it_sources->count == 0 && uc->ticking.elements.empty(); }
   // begin_instruction without emptying the events and counting the
   // instruction (settled_loop does both); a core with fields of its own to
@@ -752,7 +756,7 @@ public:
     if (res != resGO || settings_moved(f)) [[unlikely]]
       return settled_way::after_run;
     C::template finish_ticks_on<known>(uc);
-    if (settings_moved(f)) [[unlikely]]
+    if (!(known == known_plain && C::settled_tick_still) && settings_moved(f)) [[unlikely]]
       return settled_way::after_tick;
     // executing stays set up to the next step's begin, which sets it again:
     // nothing before it looks at it but an interrupt selection, which
