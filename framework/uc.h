@@ -102,7 +102,8 @@ typedef int (*uc_handler)(cl_uc *uc, t_mem code);
 // nothing (the exact step); the step settings (a settled run, see
 // cl_uc::settled_steps: the tick plan and the lists current); and those with
 // a single ticker counting up and a step that looks at no interrupt source
-// and no ticking element.
+// and no ticking element, calls nothing that reads the history or the
+// instruction count, and has nothing to write back to PC's cell.
 enum step_known : int
 {
   known_nothing = 0,
@@ -191,8 +192,19 @@ public:
 // The ring of executed instruction addresses, each with a repeat count.
 class cl_exec_hist final : public cl_base
 {
+  struct entry
+  {
+    uint32_t nr;
+    t_addr addr;
+  };
+  // The storage: a power of two above the capacity, so that a new entry's
+  // slot is its number under a mask. Only the last capacity() entries are
+  // kept: older slots are never read.
+  static constexpr uint64_t slots = 16384;
+
 public:
   static constexpr int ring_size = 10001;   // one more than it keeps
+  static_assert(slots >= ring_size);
 
   explicit cl_exec_hist(cl_uc *auc);
   virtual ~cl_exec_hist();
@@ -202,11 +214,33 @@ public:
   // record's work for an address: while it repeats the newest entry, one
   // compare and one addition; else one count and one store.
   void record_at(t_addr pc);
-  // A new entry, the newest address for the repeat test left as it was,
-  // for a run of records during which nothing else records: take_newest
-  // then sets it from the newest entry.
-  void record_entry(t_addr pc);
-  void take_newest() { newest = hist[added & (slots - 1)].addr; }
+  // The newest entry's slot, for a run of records during which nothing
+  // else records (a settled run, see cl_uc::settled_loop): the run makes
+  // new entries through a cursor it holds in locals, and put_back counts
+  // the entries made, the newest address for the repeat test taken from the
+  // newest entry. Until then the history reads as before them.
+  struct cursor
+  {
+    entry *at;              // the newest entry
+    entry *first, *end;     // the storage's first slot and the end past its last
+    // A new entry, without the repeat test: the slot after the newest, the
+    // first after the last (the slots of the entry numbers under the mask).
+    [[gnu::always_inline]] void record_entry(t_addr pc)
+    {
+      if (++at == end) [[unlikely]]
+        at = first;
+      at->nr = 1;
+      at->addr = pc;
+    }
+  };
+  cursor take_cursor() const { return { &hist[added & (slots - 1)], hist, hist + slots }; }
+  // made: the entries made through the cursor since it was taken or last
+  // put back.
+  void put_back(const cursor &c, uint64_t made)
+  {
+    added += made;
+    newest = c.at->addr;
+  }
   virtual void print(cl_console_base *con, bool forward, int count);
   virtual void clear() { keep(0); }
   virtual void keep(int count);
@@ -220,21 +254,10 @@ public:
   uint32_t nr_at(int i) { return hist[slot_of(i)].nr; }
 
 private:
-  struct entry
-  {
-    uint32_t nr;
-    t_addr addr;
-  };
-
   // The newest entry's address while one is kept, else a value no address
   // has (addresses are 32 bits wide): the repeat test needs no test of the
   // ring being empty.
   static constexpr uint64_t no_entry = UINT64_MAX;
-  // The storage: a power of two above the capacity, so that a new entry's
-  // slot is its number under a mask. Only the last capacity() entries are
-  // kept: older slots are never read.
-  static constexpr uint64_t slots = 16384;
-  static_assert(slots >= ring_size);
 
   size_t slot_of(int i) const { return size_t(added - uint64_t(used_now()) + 1 + uint64_t(i)) & (slots - 1); }
   int used_now() const
@@ -289,10 +312,13 @@ public:
   // moves cell_generation, so one compare tells it.
   [[gnu::always_inline]] void write_back(const t_addr &pc)
   {
-    if (unchanged_since == cell_generation.load(std::memory_order_relaxed)) [[likely]]
+    if (writes_nothing()) [[likely]]
       return;
     write_back_changed(pc);
   }
+  // Whether write_back has nothing to do now: until the cell itself
+  // changes, when it last wrote.
+  bool writes_nothing() const { return unchanged_since == cell_generation.load(std::memory_order_relaxed); }
 
 private:
   // The write as the cell's own plain path does it (stored unless
@@ -499,7 +525,10 @@ public:
   // settled run C's own tick, with what the run knows), then the reports.
   template <int known, class C> [[gnu::always_inline]] static void finish_ticks_on(C *uc)
   {
-    uc->PC_cell.write_back(uc->PC);
+    // A plain run begins only while the write has nothing to do and the
+    // cell stays as it is through the run (settled_steps).
+    if constexpr (known != known_plain)
+      uc->PC_cell.write_back(uc->PC);
     if constexpr (known != known_nothing)
       C::template tick_hardware_on<known>(uc, uc->inst_ticks);
     else
@@ -593,55 +622,83 @@ public:
   }
   // Up to n (at least 1) settled steps; the steps run. res: the last one's
   // answer. The run knows more (known_plain) while a single ticker counts,
-  // up, and C's step looks at no source and no ticking element
-  // (settled_plain).
+  // up, C's step looks at no source and no ticking element and calls
+  // nothing that reads the history or inst_exec (settled_plain), and PC's
+  // write back to its cell has nothing to do: only a command or an
+  // element's set-up changes the cell (its storage, operators, mask or
+  // flags), and none runs in such a run, so it has nothing to do at any of
+  // its steps either.
   template <class C> static uint64_t settled_steps(C *uc, const settled_facts &f, uint64_t n, int &res)
   {
-    if (uc->plan.single_up && C::settled_plain(uc))
+    if (uc->plan.single_up && C::settled_plain(uc) && uc->PC_cell.writes_nothing())
       return settled_loop<known_plain>(uc, f, n, res);
     return settled_loop<known_settings>(uc, f, n, res);
   }
   // The facts by value, the answer and the steps left in locals, so that
-  // they stay in registers across the steps. Each step but the first
-  // records its address as a new entry without the repeat test: the
-  // newest entry is the start of the step before, which PC has left (the
-  // self-jump test) and an interrupt entry has not led it back to
-  // (settled_go_on); the repeat test's address is taken from the newest
-  // entry when the run ends (nothing else records during the run: no
-  // breakpoint has commands). The events are emptied once, as the first
-  // step's begin would: a step goes on only while the number is unmoved,
-  // which an event added moves, so they stay empty for the next begin.
-  template <int known, class C> static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
+  // they stay in registers across the steps (the loop is a call of its own,
+  // whose registers are all its own). Each step but the first records its
+  // address as a new entry without the repeat test: the newest entry is the
+  // start of the step before, which PC has left (the self-jump test) and an
+  // interrupt entry has not led it back to (settled_go_on). Nothing else
+  // records during the run (no breakpoint has commands). A plain run
+  // (known_plain) also holds the history's cursor in a local and counts its
+  // instructions when it ends: nothing it calls reads either (not the
+  // instructions, the hardware's tick nor the interrupt selection of a step
+  // that looks at no source, no ticking element and no event sink). Both
+  // are put back on every way out, before the exact step's part of the step
+  // that left the run (settled_way). The events are emptied once, as the
+  // first step's begin would: a step goes on only while the number is
+  // unmoved, which an event added moves, so they stay empty for the next
+  // begin.
+  template <int known, class C>
+  [[gnu::noinline]] static uint64_t settled_loop(C *uc, const settled_facts facts, uint64_t n, int &res)
   {
+    constexpr bool held = known == known_plain;
     uint64_t left = n;
-    bool go_on = true;
     int r;
+    settled_way way;
     uc->hist->record_at(uc->PC);
     uc->events->count = 0;
+    cl_exec_hist::cursor entries = uc->hist->take_cursor();
     for (;;) {
-      r = settled_step<known>(uc, facts, go_on);
-      if (!go_on)
+      if constexpr (!held)
+        uc->inst_exec++;
+      way = settled_step<known>(uc, facts, r);
+      if (way != settled_way::on)
         break;
       // Apart from the test above, so that the decrement's flags end the loop.
       if (--left == 0)
         break;
-      uc->hist->record_entry(uc->PC);
+      entries.record_entry(uc->PC);
+      if constexpr (!held)
+        uc->hist->put_back(entries, 1);
     }
-    uc->hist->take_newest();
-    res = r;
-    return n - left + (go_on ? 0 : 1);   // a step that ended the run is not off left
+    const uint64_t steps = n - left + (way == settled_way::on ? 0 : 1);   // a step that ended the run is not off left
+    if constexpr (held) {
+      uc->inst_exec += uint32_t(steps);   // modulo 2^32, as one by one
+      uc->hist->put_back(entries, steps - 1);
+    } else
+      uc->hist->put_back(entries, 0);
+    res = settled_step_left(uc, way, r);
+    return steps;
   }
   // The parts of a settled step a core may give forms of its own (found by
   // name on C): its own conditions, the instruction (here the quiet one),
   // what the exact step does after it, and the interrupt selection.
   template <class C> static bool settled_own(C *) { return true; }
+  // Whether the tick of C's plain step (the tickers' count and C's
+  // hardware_ticked) moves no step setting: true for a C whose
+  // hardware_ticked does nothing, so that the test after it is left out.
+  static constexpr bool settled_tick_still = false;
   template <class C> static bool settled_plain(C *uc) { return uc->it_sources->count == 0 && uc->ticking.elements.empty(); }
-  // begin_instruction without emptying the events (settled_loop empties
-  // them once); a core with fields of its own to begin gives its own form.
+  // begin_instruction without emptying the events and counting the
+  // instruction (settled_loop does both); a core with fields of its own to
+  // begin gives its own form.
   template <class C> [[gnu::always_inline]] static void settled_begin_on(C *uc)
   {
     uc->jump_mark = false;
-    uc->begin_counts();
+    uc->executing = true;
+    uc->inst_ticks = 0;
   }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
@@ -650,7 +707,9 @@ public:
   template <class C> [[gnu::always_inline]] static int settled_run_end_on(C *, int res) { return res; }
   // Without a source select_interrupt clears the pending flag and takes
   // nothing. A level it enters moves the number, and the run ends there
-  // (settled_go_on).
+  // (settled_go_on). It begins with executing still set (settled_step): a
+  // selection that calls anything clears it first, as the exact finish
+  // does.
   template <int known, class C>
   [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
   {
@@ -658,6 +717,7 @@ public:
       uc->irq_pending = false;
       return resGO;
     }
+    uc->executing = false;
     const int r = uc->select_interrupt();
     go_on = settled_go_on(uc, f, r);
     return r;
@@ -671,29 +731,63 @@ public:
   {
     return r == resGO && !settings_moved(f) && uc->PC != uc->instPC;
   }
+  // Where a settled step left: the run goes on; the exact step takes over
+  // after the instruction (it answered anything but 0, or the number moved
+  // in it), after the hardware's tick (the number moved in it) or at the
+  // step's end (PC at the step's start); or the interrupt selection ended
+  // the run, the step done.
+  enum class settled_way
+  {
+    on,
+    after_run,
+    after_tick,
+    at_start,
+    selected,
+  };
+  // The settled part of a step; res: the instruction's answer (after_run)
+  // or the step's (on, selected).
   template <int known, class C>
-  [[gnu::always_inline]] static int settled_step(C *uc, const settled_facts &f, bool &go_on)
+  [[gnu::always_inline]] static settled_way settled_step(C *uc, const settled_facts &f, int &res)
   {
     // PC is recorded and the events emptied (settled_loop).
     C::settled_begin_on(uc);
     uc->instPC = uc->PC;
-    const int res = C::settled_run_on(uc);
-    if (res != resGO || settings_moved(f)) [[unlikely]] {
-      go_on = false;
-      return step_after_run<true>(uc, C::settled_run_end_on(uc, res));
-    }
+    res = C::settled_run_on(uc);
+    if (res != resGO || settings_moved(f)) [[unlikely]]
+      return settled_way::after_run;
     C::template finish_ticks_on<known>(uc);
-    if (settings_moved(f)) [[unlikely]] {
-      go_on = false;
+    if (!(known == known_plain && C::settled_tick_still) && settings_moved(f)) [[unlikely]]
+      return settled_way::after_tick;
+    // executing stays set up to the next step's begin, which sets it again:
+    // nothing before it looks at it but an interrupt selection, which
+    // clears it first (settled_select_on), and the step's end when the run
+    // ends (settled_step_left).
+    if (uc->PC == uc->instPC) [[unlikely]]
+      return settled_way::at_start;
+    bool go_on = true;
+    res = C::template settled_select_on<known>(uc, f, go_on);
+    return go_on ? settled_way::on : settled_way::selected;
+  }
+  // The exact step's part of a step that left the run the way it did, from
+  // the answer res of its settled part; the step's answer.
+  template <class C> [[gnu::noinline]] static int settled_step_left(C *uc, settled_way way, int res)
+  {
+    switch (way) {
+    case settled_way::after_run:
+      return step_after_run<true>(uc, C::settled_run_end_on(uc, res));
+    case settled_way::after_tick:
       finish_reports_on(uc);
       return step_end<true>(uc, resGO);
-    }
-    uc->executing = false;
-    if (uc->PC == uc->instPC) [[unlikely]] {
-      go_on = false;
+    case settled_way::at_start:
+      uc->executing = false;
       return step_end<true>(uc, resGO);
+    case settled_way::on:
+      uc->executing = false;
+      break;
+    case settled_way::selected:
+      break;
     }
-    return C::template settled_select_on<known>(uc, f, go_on);
+    return res;
   }
 
   // Interrupts
@@ -990,15 +1084,10 @@ inline void cl_exec_hist::record_at(t_addr pc)
     hist[added & (slots - 1)].nr++;
     return;
   }
-  record_entry(pc);
-  newest = pc;
-}
-
-inline void cl_exec_hist::record_entry(t_addr pc)
-{
   entry &e = hist[++added & (slots - 1)];
   e.nr = 1;
   e.addr = pc;
+  newest = pc;
 }
 
 #endif

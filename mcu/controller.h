@@ -71,7 +71,8 @@ public:
   // (a model fault only from false to true; a settled run never begins with
   // one).
   // Interrupts: nothing while they are held off (an interrupt entered moves
-  // the number and ends the run, see cl_uc::settled_go_on).
+  // the number and ends the run, see cl_uc::settled_go_on); executing is
+  // cleared before a look, as the exact finish leaves it.
   // The run's fetches take the code window without a test of its guard
   // (run_code_window), so the guard is looked at as the run begins.
   template <class C> static bool settled_own(C *uc)
@@ -95,13 +96,15 @@ public:
     uc->template tick_hardware_as<known>(cycles);
   }
   // Its interrupt selection and tick of the hardware look at neither the
-  // interrupt sources nor the ticking elements.
-  template <class C> static bool settled_plain(C *) { return true; }
+  // interrupt sources nor the ticking elements; the block's events reach no
+  // sink, which might read the history or inst_exec.
+  template <class C> static bool settled_plain(C *uc) { return !uc->peripherals->event_sink; }
   template <int known, class C>
   [[gnu::always_inline]] static int settled_select_on(C *uc, const settled_facts &f, bool &go_on)
   {
     if (uc->interrupts_held()) [[likely]]
       return resGO;
+    uc->executing = false;
     const int r = uc->take_pending_interrupt();
     go_on = settled_go_on(uc, f, r);
     return r;

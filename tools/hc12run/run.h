@@ -26,6 +26,8 @@ public:
   // Final, so that the step's hardware tick is called directly.
   void tick_hardware(int cycles) final { cl_uc::tick_hardware(cycles); }
   void hardware_ticked(int) final {}
+  // Its plain settled step ticks nothing but the tickers (cl_uc::settled_step).
+  static constexpr bool settled_tick_still = true;
   [[gnu::always_inline]] int finish_instruction() final { return finish_on(this); }
   [[gnu::always_inline]] void finish_instruction_fast() final { finish_fast_on(this); }
   // Inline, so that the run loop keeps its counts in registers across steps.

@@ -5,9 +5,11 @@
 // takes ends the same in every observable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -584,6 +586,182 @@ TEST(Hc12runSettled, StepsAfterAnInterruptEntryGoOnAsTheExactStepDoes)
     EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
     EXPECT_EQ(settled_reports, counted_write_brk::reported);
     EXPECT_GT(exact.instructions, 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the history, the instruction count and the executing flag read at a
+// point of a step: an observer there sees the same in a settled run as in
+// the exact one.
+struct sight
+{
+  int used;
+  t_addr newest;
+  uint32_t newest_nr;
+  uint64_t instructions;
+  uint32_t inst_exec;
+  bool executing;
+  t_addr pc, inst_pc;
+
+  bool operator==(const sight &) const = default;
+};
+
+std::vector<sight> sights;
+
+std::string describe(const sight &s)
+{
+  return "entries " + std::to_string(s.used) + " newest " + std::to_string(s.newest) + "/" +
+         std::to_string(s.newest_nr) + " instructions " + std::to_string(s.instructions) + " inst_exec " +
+         std::to_string(s.inst_exec) + " executing " + std::to_string(s.executing) + " PC " + std::to_string(s.pc) +
+         " instPC " + std::to_string(s.inst_pc);
+}
+
+void look(cl_uc &uc)
+{
+  const int used = uc.hist->used();
+  sights.push_back({ used, used ? uc.hist->addr_at(used - 1) : 0, used ? uc.hist->nr_at(used - 1) : 0,
+                     uc.hist->instructions(), uc.inst_exec, uc.executing, uc.PC, uc.instPC });
+}
+
+// A write breakpoint that looks when the step that hit it reports it.
+class looking_write_brk : public cl_ev_brk
+{
+public:
+  looking_write_brk(cl_uc &uc, t_addr addr) : cl_ev_brk(uc.rom(), uc.next_brk_number(), addr, brk_permanent, 1, 'w'), uc(uc)
+  {
+  }
+  void breaking() override
+  {
+    look(uc);
+    cl_ev_brk::breaking();
+  }
+  cl_uc &uc;
+};
+
+// An interrupt source never requested that looks at every selection.
+class looking_source : public cl_it_src
+{
+public:
+  explicit looking_source(cl_uc *uc)
+    : cl_it_src(uc, 1, uc->rom()->get_cell(0x0071), 1, uc->rom()->get_cell(0x0070), 1, 0xFFF2, true, false, "look")
+  {
+  }
+  void propagate() override
+  {
+    look(*uc);
+    cl_it_src::propagate();
+  }
+};
+
+// A write hook on PC's cell, which looks at every write to it: the step's
+// finish writes PC back through it.
+class looking_pc_hook : public cl_hw
+{
+public:
+  explicit looking_pc_hook(cl_uc *uc) : cl_hw(uc, 0x7D, 0, "pc hook") {}
+  bool tick_is_empty() const override { return true; }
+  void write(cl_memory_cell *, t_mem *) override { look(*uc); }
+};
+
+// Hooks outside a hardware list, kept past their controllers.
+std::vector<std::unique_ptr<looking_pc_hook>> loose_hooks;
+
+// From 0x4000 (after COP's switch-off on the DA660): 3000 turns of NOP and
+// DBNE, then STAA $0800 and a branch back: the store ends a settled run
+// after thousands of new entries, the ring's storage passed over many
+// times by the whole run.
+void counted_store_loop(cl_m68hc12 &uc, bool da660)
+{
+  t_addr at = 0x4000;
+  if (da660) {
+    put(uc, at, { 0x18, 0x0B, 0x00, 0x00, 0x3C });   // MOVB #0, COPCTL
+    at += 5;
+  }
+  const t_addr loop = at;
+  put(uc, at, { 0xCE, 0x0B, 0xB8,   // LDX #3000
+                0xA7,               // NOP
+                0x04, 0x35, 0xFC,   // DBNE X, NOP
+                0x7A, 0x08, 0x00,   // STAA $0800
+                0x20, uint8_t(loop - (at + 12)) });   // BRA loop
+}
+
+// Observers in the parts of a step a settled run leaves to the exact step
+// (the report of a breakpoint hit by the instruction) and in those it runs
+// itself (every interrupt selection, every event of the DA660's block).
+const settled_case looking_cases[] = {
+  { "a write breakpoint's report", false, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, false);
+      uc.ebrk->add_bp(new looking_write_brk(uc, 0x0800));
+    } },
+  { "an interrupt source's selection and a write breakpoint's report", false, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, false);
+      uc.ebrk->add_bp(new looking_write_brk(uc, 0x0800));
+      uc.rom()->set(0x0070, 0);   // not requested
+      uc.rom()->set(0x0071, 1);   // enabled
+      auto *src = new looking_source(&uc);
+      src->init();
+      uc.it_sources->add(src);
+    } },
+  { "a write hook on PC's cell", false, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, false);
+      auto *hook = new looking_pc_hook(&uc);
+      uc.init_and_add_hw(hook);
+      hook->attach_cell(&uc.PC_cell);
+    } },
+  { "DA660: a write hook on PC's cell, the block still alone", true, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, true);
+      loose_hooks.push_back(std::make_unique<looking_pc_hook>(&uc));
+      loose_hooks.back()->attach_cell(&uc.PC_cell);
+    } },
+  { "DA660: a write breakpoint's report", true, 40000,
+    [](cl_m68hc12 &uc) {
+      counted_store_loop(uc, true);
+      uc.ebrk->add_bp(new looking_write_brk(uc, 0x0800));
+    } },
+  { "DA660: the block's events and a write breakpoint's report", true, 200000,
+    [](cl_m68hc12 &uc) {
+      put(uc, 0x4000, { 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                        0xCF, 0x0F, 0x00,               // LDS #0x0F00
+                        0x18, 0x0B, 0x80, 0x00, 0x4D,   // MOVB #0x80, TSCR2: TOI
+                        0x18, 0x0B, 0x80, 0x00, 0x46,   // MOVB #0x80, TSCR1: on
+                        0x10, 0xEF,                     // CLI
+                        0xA7, 0xA7, 0xA7, 0x20, 0xFB }); // NOPs, BRA back
+      put(uc, 0x4100, { 0x18, 0x0B, 0x80, 0x00, 0x4F,   // MOVB #0x80, TFLG2
+                        0x7A, 0x08, 0x00,               // STAA $0800
+                        0x0B });                        // RTI
+      put(uc, 0xFFDE, { 0x41, 0x00 });
+      uc.ebrk->add_bp(new looking_write_brk(uc, 0x0800));
+      xt_cpu &da660 = static_cast<xt_cpu &>(uc);
+      da660.peripherals->event_sink = [&da660](const char *, unsigned, unsigned, unsigned long long, unsigned) {
+        look(da660);
+      };
+    } },
+};
+
+TEST(Hc12runSettled, ObserversInAStepSeeTheHistoryAndCountsAsTheExactStepLeavesThem)
+{
+  for (const settled_case &c : looking_cases) {
+    SCOPED_TRACE(c.name);
+    sights.clear();
+    const run_outcome settled = run(c, false);
+    const std::vector<sight> settled_sights = std::move(sights);
+    sights.clear();
+    const run_outcome exact = run(c, true);
+    EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+    EXPECT_GT(sights.size(), 4u);
+    EXPECT_EQ(settled_sights.size(), sights.size());
+    const auto differ = std::mismatch(sights.begin(), sights.end(), settled_sights.begin(), settled_sights.end());
+    if (differ.first != sights.end() && differ.second != settled_sights.end())
+      ADD_FAILURE() << "sight " << (differ.first - sights.begin()) << ": settled " << describe(*differ.second)
+                    << "\nexact:   " << describe(*differ.first);
+    loose_hooks.clear();
   }
 }
 
