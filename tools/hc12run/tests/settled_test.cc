@@ -765,4 +765,157 @@ TEST(Hc12runSettled, ObserversInAStepSeeTheHistoryAndCountsAsTheExactStepLeavesT
   }
 }
 
+// The block's counts after a run, and the RAM the program below keeps.
+struct block_counts
+{
+  uint64_t bus_cycles, batch_room;
+  uint32_t pt1_countdown, prescale_count, pt1_pulses, tcnt;
+  std::vector<uint8_t> ram;
+  bool operator==(const block_counts &) const = default;
+};
+
+std::string describe(const block_counts &b)
+{
+  return "bus " + std::to_string(b.bus_cycles) + " room " + std::to_string(b.batch_room) + " pt1 " +
+         std::to_string(b.pt1_countdown) + " prescaler " + std::to_string(b.prescale_count) + " pulses " +
+         std::to_string(b.pt1_pulses) + " TCNT " + std::to_string(b.tcnt) + " RAM" +
+         [&] {
+           std::string r;
+           for (uint8_t v : b.ram)
+             r += " " + std::to_string(v);
+           return r;
+         }();
+}
+
+// A loop that keeps TCNT, counts, and every 64 turns writes TSCR2 (the
+// prescaler 128, then 1, in turn): windows of every quiet room, from none
+// (prescaler 1) to a long one, each closed by a write.
+void prescaler_loop(cl_m68hc12 &uc)
+{
+  put(uc, 0x4000, { 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                    0xCF, 0x0F, 0x00,               // LDS #0x0F00
+                    0x18, 0x0B, 0x04, 0x00, 0x4D,   // MOVB #4, TSCR2: prescaler 16
+                    0x18, 0x0B, 0x80, 0x00, 0x46,   // MOVB #0x80, TSCR1: on
+                    0xCE, 0x08, 0x00,               // LDX #0x0800
+                    0xFC, 0x00, 0x44,               // 0x4015: LDD TCNT
+                    0x6C, 0x00,                     // STD 0,X
+                    0x62, 0x02,                     // INC 2,X
+                    0xA6, 0x02,                     // LDAA 2,X
+                    0x81, 0x40,                     // CMPA #0x40
+                    0x25, 0x0B,                     // BLO 0x402D
+                    0x69, 0x02,                     // CLR 2,X
+                    0xA6, 0x03,                     // LDAA 3,X
+                    0x88, 0x07,                     // EORA #7
+                    0x6A, 0x03,                     // STAA 3,X
+                    0x7A, 0x00, 0x4D,               // STAA TSCR2
+                    0xED, 0x04,                     // 0x402D: LDY 4,X
+                    0x02,                           // INY
+                    0x6D, 0x04,                     // STY 4,X
+                    0x20, 0xE1 });                  // BRA 0x4015
+  for (t_addr a = 0x0800; a < 0x0806; a++)
+    uc.rom()->set(a, 0);
+}
+
+// The timer's channel 0 matches while I is set (most of the loop), its
+// interrupt is taken after the TAP that clears I, in the settled run: the
+// entry's event comes right after a settled tick.
+void compare_loop(cl_m68hc12 &uc)
+{
+  put(uc, 0x4000, { 0x18, 0x0B, 0x00, 0x00, 0x3C,   // MOVB #0, COPCTL
+                    0xCF, 0x0F, 0x00,               // LDS #0x0F00
+                    0x18, 0x0B, 0x01, 0x00, 0x40,   // MOVB #1, TIOS
+                    0x18, 0x0B, 0x01, 0x00, 0x4C,   // MOVB #1, TIE
+                    0xCC, 0x01, 0x00,               // LDD #0x0100
+                    0x7C, 0x00, 0x50,               // STD TC0
+                    0x18, 0x0B, 0x04, 0x00, 0x4D,   // MOVB #4, TSCR2: prescaler 16
+                    0x18, 0x0B, 0x80, 0x00, 0x46,   // MOVB #0x80, TSCR1: on
+                    0x14, 0x10 });                  // 0x4022: SEI
+  for (t_addr a = 0x4024; a < 0x404C; a++)
+    put(uc, a, { 0xA7 });                           // NOPs
+  put(uc, 0x404C, { 0x87,                           // CLRA
+                    0xB7, 0x02,                     // TAP: I clear
+                    0xA7,                           // NOP
+                    0x20, 0xD0 });                  // BRA 0x4022
+  put(uc, 0x4100, { 0x18, 0x0B, 0x01, 0x00, 0x4E,   // MOVB #1, TFLG1
+                    0x0B });                        // RTI
+  put(uc, 0xFFEE, { 0x41, 0x00 });
+  for (t_addr a = 0x0800; a < 0x0806; a++)
+    uc.rom()->set(a, 0);
+}
+
+// The same loop, one of its NOPs answering "not done": the run ends with
+// that step, whose tick is then the exact step's.
+void compare_loop_not_done(cl_m68hc12 &uc)
+{
+  compare_loop(uc);
+  uc.wrapper()->page0[0xA7] = [](cl_m68hc12 *u, t_mem) { return u->PC == 0x4031 ? int(resNOT_DONE) : int(resGO); };
+}
+
+// The case run settled or by the exact quiet step, with the block's counts.
+std::pair<run_outcome, block_counts> run_counting(void (*program)(cl_m68hc12 &), const std::vector<std::string> &fixtures,
+                                                  uint64_t max, bool exact)
+{
+  hc12run_machine m = hc12run_make_machine(hc12run_model::da660);
+  hc12run_options options;
+  std::string error;
+  std::vector<std::string> args = { "--model", "da660", "--pc", "0x4000" };
+  args.insert(args.end(), fixtures.begin(), fixtures.end());
+  EXPECT_TRUE(hc12run_setup(*m.uc, args, options, error)) << error;
+  program(*m.uc);
+  hc12run_limits limits;
+  limits.max_instructions = max;
+  if (exact) {
+    limits.until = true;
+    limits.until_address = 0x10000;
+  }
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const hc12run_result r = hc12run_execute(*m.uc, limits);
+  run_outcome o = outcome_of(*m.uc, r);
+  o.out = testing::internal::GetCapturedStdout();
+  o.err = testing::internal::GetCapturedStderr();
+  xt_boot_hw &hw = *static_cast<xt_cpu &>(*m.uc).peripherals;
+  block_counts b{ hw.bus_cycles, hw.batch_room, hw.generators.pt1_countdown, hw.timer.prescale_count,
+                  hw.pt1_pulse_count, hw.reg16(xt_reg::TCNT), {} };
+  for (t_addr a = 0x0800; a < 0x0806; a++)
+    b.ram.push_back(uint8_t(m.uc->rom()->get(a)));
+  return { o, b };
+}
+
+// A settled run's instructions leave their cycles waiting in the block's
+// quiet room until something looks (TCNT never waits: the firmware reads
+// it): its prescaler writes, every event (with the trace on, the printed
+// lines carry the bus cycles; an interrupt entry's comes right after a
+// settled tick), a step that leaves the settled path and the run's end.
+// Runs of every length, ending anywhere in a quiet room, leave what the
+// exact step leaves.
+TEST(Hc12runSettled, TheBlocksCountsAfterARunAreTheExactSteps)
+{
+  const struct
+  {
+    const char *name;
+    void (*program)(cl_m68hc12 &);
+    std::vector<std::string> fixtures;
+  } cases[] = {
+    { "prescaler writes", prescaler_loop, {} },
+    { "prescaler writes, the PT1 train", prescaler_loop, { "--fixture", "37=1", "--fixture", "24=1" } },
+    { "prescaler writes, the PT1 train traced", prescaler_loop,
+      { "--fixture", "37=1", "--fixture", "24=1", "--fixture", "25=1" } },
+    { "a compare interrupt traced", compare_loop, { "--fixture", "25=1" } },
+    { "an instruction not done", compare_loop_not_done, {} },
+  };
+  const uint64_t lengths[] = { 1, 2, 3, 4, 5, 7, 8, 9, 13, 22, 41, 97, 300, 1000, 4099, 20000 };
+  for (const auto &c : cases) {
+    for (uint64_t max : lengths) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << max << " instructions");
+      const auto [settled, settled_counts] = run_counting(c.program, c.fixtures, max, false);
+      const auto [exact, exact_counts] = run_counting(c.program, c.fixtures, max, true);
+      EXPECT_TRUE(settled == exact) << "settled: " << describe(settled) << "\nexact:   " << describe(exact);
+      EXPECT_TRUE(settled_counts == exact_counts)
+        << "settled: " << describe(settled_counts) << "\nexact:   " << describe(exact_counts);
+      EXPECT_GT(exact.instructions, 0u);
+    }
+  }
+}
+
 }  // namespace
