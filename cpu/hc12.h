@@ -323,8 +323,12 @@ public:
     return run_handler(page0_handlers[code & 0xFF], code & 0xFF);
   }
 
-  // The instruction's cycle count from its cycle code and the cycle class.
-  int cycle_count() const { return hc12_cycle_count(cycle_code, cycle_class); }
+  // The instruction's cycle count from its cycle code and the cycle class,
+  // the class loaded only for a packed code.
+  [[gnu::always_inline]] int cycle_count() const
+  {
+    return (cycle_code & 0xF00) ? hc12_cycle_count(cycle_code, cycle_class) : cycle_code;
+  }
   cl_12wrap *wrapper() { return wrap; }
 
   uint16_t TMP2 = 0;
@@ -413,10 +417,7 @@ private:
   // known: what a settled run knows (see step_known).
   template <int known = known_nothing> [[gnu::always_inline]] void tick_cycles()
   {
-    // cycle_count(), with the class loaded only for a packed code.
-    int count = cycle_code;
-    if (count & 0xF00)
-      count = hc12_cycle_count(count, cycle_class);
+    const int count = cycle_count();
     const int extra = extra_cycles;
     cycle_code = 0;
     extra_cycles = 0;

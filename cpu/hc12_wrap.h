@@ -29,7 +29,8 @@ int hc12_trap_op(cl_m68hc12 *uc, t_mem code);
 class cl_wrap : public cl_base
 {
 public:
-  // The tables it fills: the CPU's own (cl_m68hc12::handlers0/18).
+  // The tables it fills: the CPU's own (cl_m68hc12's page0_handlers and
+  // page18_handlers).
   cl_wrap(hc12_handler (&page0_table)[256], hc12_handler (&page18_table)[256]) : page0(page0_table), page18(page18_table) {}
 
   // Gives every page-0x18 byte the trap row and cycle code, then runs every

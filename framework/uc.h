@@ -491,15 +491,10 @@ public:
   }
   virtual void begin_instruction_fast()
   {
-    begin_counts();
-    events->count = 0;
-  }
-  // What every begin does but emptying the events.
-  [[gnu::always_inline]] void begin_counts()
-  {
     executing = true;
     inst_exec++;
     inst_ticks = 0;
+    events->count = 0;
   }
   virtual int run_instruction() { return resGO; }
   // run_instruction of a controller whose run_instruction is final, with the

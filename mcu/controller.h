@@ -73,15 +73,12 @@ public:
   // Interrupts: nothing while they are held off (an interrupt entered moves
   // the number and ends the run, see cl_uc::settled_go_on); executing is
   // cleared before a look, as the exact finish leaves it.
-  // The run's fetches take the code window without a test of its guard
-  // (run_code_window), so the guard is looked at as the run begins.
+  // The code space within 64 KB, and the core's own conditions last: the
+  // code space from 0, its run window's guard looked at as the run begins.
   template <class C> static bool settled_own(C *uc)
   {
-    const bool own = uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
-                     uc->rom_space->get_start_address() == 0 && uc->rom_space->highest_valid_address() <= 0xFFFF;
-    if (own)
-      uc->rom_space->begin_code_run();
-    return own;
+    return uc->block_alone() && !uc->peripherals->reference_stepping && !*uc->model_fault_flag &&
+           uc->rom_space->highest_valid_address() <= 0xFFFF && cl_m68hc12::settled_own(uc);
   }
   template <class C> [[gnu::always_inline]] static int settled_run_on(C *uc)
   {
